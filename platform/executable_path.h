@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+namespace korvalen {
+
+// Full path of the running executable, with no length limit; empty when unknown.
+QString ExecutablePath();
+
+}  // namespace korvalen

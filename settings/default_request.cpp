@@ -1,0 +1,7 @@
+#include "settings/settings.h"
+
+namespace korvalen {
+
+QString DefaultRequest() { return QStringLiteral(KORVALEN_DEFAULT_REQUEST); }
+
+}  // namespace korvalen

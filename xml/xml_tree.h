@@ -1,0 +1,69 @@
+#pragma once
+// A small element tree built from a feed text in one pass of a pull parser.
+// It keeps elements, their attributes and their character data; no comments,
+// processing instructions, CDATA, white-space-only text, namespaces or prefixes.
+
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace korvalen {
+
+class XmlDocument;
+class XmlTreeBuilder;
+
+struct XmlAttribute {
+  QString Name;   // local name
+  QString Value;  // resolved value, every ">" written as "&gt;"
+};
+
+class XmlNode {
+ public:
+  XmlNode() = default;
+  virtual ~XmlNode();
+  XmlNode(const XmlNode&) = delete;
+  XmlNode& operator=(const XmlNode&) = delete;
+
+  QString Name;                    // local name; empty for the document
+  QString Text;                    // character data directly inside, joined in document order
+  XmlNode* Parent = nullptr;       // not owning; null for the document
+  XmlDocument* Document = nullptr; // not owning
+  uint32_t Id = 0;                 // position in Document->Nodes
+  std::vector<std::unique_ptr<XmlAttribute>> Attributes;
+  std::vector<std::unique_ptr<XmlNode>> Children;
+
+  // Appends a new child element, numbered next in the document. Never null.
+  XmlNode* AddChild(const QString& name);
+  // Appends an attribute; ">" in the value becomes "&gt;".
+  XmlAttribute* AddAttribute(const QString& name, const QString& value);
+  // Appends at most `count` units of character data, stopping early at a NUL.
+  void AppendText(const QChar* chars, qsizetype count);
+
+  // First entry with exactly this name (case-sensitive), or null.
+  XmlNode* FindChild(QStringView name) const;
+  XmlAttribute* FindAttribute(QStringView name) const;
+
+ protected:
+  void DestroyContent();  // children (last first), then attributes
+};
+
+class XmlDocument : public XmlNode {
+ public:
+  XmlDocument();
+  ~XmlDocument() override;
+
+  // One parse pass over `text`, read as the content of a wrapper element whose
+  // place the document takes. True exactly when LastResult is 0.
+  bool Parse(QString text);
+
+  std::unique_ptr<XmlTreeBuilder> Builder;  // created by the first Parse
+  int32_t LastResult = 0;                   // 0 success, 1 mismatch or node after the wrapper, else the parser's code
+  std::vector<XmlNode*> Nodes;              // every node, the document first; entry i has Id i; not owning
+};
+
+// Replaces every occurrence of `search` in `target`; inserted text is not searched again.
+void ReplaceAll(QString& target, QStringView search, QStringView replacement);
+
+}  // namespace korvalen
