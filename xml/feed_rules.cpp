@@ -1,0 +1,52 @@
+#include "xml/feed_rules.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "xml/xml_tree.h"
+
+namespace korvalen {
+namespace {
+bool IsBlank(QChar c) {
+  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
+}
+bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+}  // namespace
+
+XmlNode* GetIsolationInfo(const XmlDocument& document) {
+  if (document.Children.empty()) return nullptr;
+  XmlNode* first = document.Children.front().get();
+  return first->Name == u"isolation-info" ? first : nullptr;
+}
+
+bool ReadRegion(const XmlNode& node, Region& region) {
+  if (node.Name != u"index") return false;
+  const XmlAttribute* id = node.FindAttribute(u"region-id");
+  const XmlAttribute* title = node.FindAttribute(u"region-title");
+  if (id == nullptr || title == nullptr) return false;
+  region.Id = ReadRegionId(id->Value);
+  region.Title = title->Value;
+  return true;
+}
+
+int32_t ReadRegionId(QStringView text) {
+  qsizetype pos = 0;
+  while (pos < text.size() && IsBlank(text[pos])) ++pos;
+  bool negative = false;
+  if (pos < text.size() && (text[pos] == u'+' || text[pos] == u'-')) negative = text[pos++] == u'-';
+  // Accumulation stops growing past the range, so any number of digits is safe.
+  constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+  int64_t magnitude = 0;
+  for (; pos < text.size() && IsDigit(text[pos]); ++pos)
+    magnitude = std::min(kLimit, magnitude * 10 + (text[pos].unicode() - u'0'));
+  const int64_t value = negative ? -magnitude : magnitude;
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+// Concatenated rather than formatted with arg(), so a "%1" inside a title stays as it is.
+QString RegionLabel(const Region& region) {
+  return region.Title + QStringLiteral(" (") + QString::number(region.Id) + QLatin1Char(')');
+}
+
+}  // namespace korvalen

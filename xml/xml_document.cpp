@@ -1,0 +1,30 @@
+#include "xml/xml_declaration.h"
+#include "xml/xml_tree.h"
+#include "xml/xml_tree_builder.h"
+
+namespace korvalen {
+
+XmlDocument::XmlDocument() {
+  Document = this;
+  Nodes.push_back(this);
+}
+
+// The reader goes first: it may still point into the builder's buffer.
+XmlDocument::~XmlDocument() {
+  Builder.reset();
+  Nodes.clear();
+}
+
+bool XmlDocument::Parse(QString text) {
+  if (!Builder) Builder = std::make_unique<XmlTreeBuilder>();
+  // A new pass starts from an empty tree; the index must not keep nodes that are about to die.
+  Name.clear();
+  Text.clear();
+  DestroyContent();
+  Nodes.assign(1, this);
+  const QStringView content = QStringView(text).mid(XmlDeclarationEnd(text));
+  LastResult = Builder->Build(content, *this);
+  return LastResult == 0;
+}
+
+}  // namespace korvalen

@@ -1,0 +1,55 @@
+#pragma once
+// The parse pass: walks libxml2's pull reader over the text and grows the tree.
+// Internal to this library; callers use XmlDocument::Parse.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <cstdint>
+#include <unordered_map>
+
+#include "xml/xml_tree.h"
+
+struct _xmlTextReader;
+
+namespace korvalen {
+
+// Result codes of a pass besides 0 (success or the parser's own stop).
+inline constexpr int32_t kXmlMismatch = 1;         // end tag of another name, or a node after the wrapper
+inline constexpr int32_t kXmlNoReader = -1;        // the reader could not be created
+inline constexpr int32_t kXmlAttachFailed = -2;    // the reader refused the new input
+inline constexpr int32_t kXmlNoName = -3;          // the reader gave no local name
+inline constexpr int32_t kXmlNoValue = -4;         // the reader gave no value
+
+class XmlTreeBuilder {
+ public:
+  XmlTreeBuilder();
+  ~XmlTreeBuilder();
+  XmlTreeBuilder(const XmlTreeBuilder&) = delete;
+  XmlTreeBuilder& operator=(const XmlTreeBuilder&) = delete;
+
+  // One pass over `text` as the content of the wrapper that `document` stands for.
+  // The document must already be emptied.
+  int32_t Build(QStringView text, XmlDocument& document);
+
+  int32_t CreationResult = 0;
+
+ private:
+  int32_t ReadNodes();
+  int32_t OnStartElement();
+  int32_t OnText();
+  int32_t OnEndElement();
+  const QString* LocalName();
+
+  _xmlTextReader* reader_ = nullptr;
+  QByteArray input_;  // the wrapped text as UTF-8; the reader reads it in place
+  XmlNode* current_ = nullptr;
+  bool before_wrapper_ = true;
+  struct KnownName {
+    QByteArray Raw;  // the reader's bytes, to tell a reused address from a known name
+    QString Local;
+  };
+  std::unordered_map<const void*, KnownName> names_;  // by the reader's address of the name
+};
+
+}  // namespace korvalen
