@@ -1,0 +1,49 @@
+#pragma once
+// A narrow view of the desktop's notification area: add, change and delete one icon.
+
+#include <QString>
+#include <cstdint>
+
+namespace korvalen {
+
+// Which fields of a record a call is about.
+inline constexpr uint32_t kTrayFlagMessage = 1;
+inline constexpr uint32_t kTrayFlagIcon = 2;
+inline constexpr uint32_t kTrayFlagTip = 4;
+
+// Mouse codes the area reports for its icon.
+inline constexpr uint32_t kTrayLeftButtonDown = 0x0201;
+inline constexpr uint32_t kTrayLeftDoubleClick = 0x0203;
+inline constexpr uint32_t kTrayRightButtonUp = 0x0205;
+inline constexpr uint32_t kTrayMiddleButtonUp = 0x0208;
+
+// Room for the tooltip, terminator included.
+inline constexpr int kTrayTipCapacity = 128;
+
+// Receives the area's mouse reports as (callback message, icon id, mouse code).
+class TrayMessageSink {
+ public:
+  virtual ~TrayMessageSink() = default;
+  virtual intptr_t WindowProc(uint32_t message, uintptr_t first, intptr_t second) = 0;
+};
+
+// What is handed to the area on every call.
+struct TrayIconRecord {
+  TrayMessageSink* Window = nullptr;  // where mouse reports go
+  uint32_t IconId = 0;
+  uint32_t Flags = 0;                 // kTrayFlag* bits
+  uint32_t CallbackMessage = 0;
+  uint32_t PictureId = 0;             // icon resource shown
+  QString Tip;                        // at most kTrayTipCapacity - 1 units
+};
+
+class NotificationArea {
+ public:
+  virtual ~NotificationArea() = default;
+  // False when the area refuses, e.g. while no notification area exists.
+  virtual bool Add(const TrayIconRecord& record) = 0;
+  virtual bool Modify(const TrayIconRecord& record) = 0;
+  virtual bool Delete(const TrayIconRecord& record) = 0;
+};
+
+}  // namespace korvalen

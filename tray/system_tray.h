@@ -1,0 +1,69 @@
+#pragma once
+// The program's icon in the notification area: its picture and tooltip show the run state,
+// its right click opens the menu and its double click runs the menu's default command.
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "tray/notification_area.h"
+#include "tray/tray_command_target.h"
+
+class QMenu;
+class QAction;
+
+namespace korvalen {
+
+inline constexpr uint32_t TrayCallbackMessage = 0x0400 + 10;
+
+class CSystemTray : public TrayMessageSink {
+ public:
+  // Shows the menu and returns the chosen action (nullptr when dismissed).
+  using PopupShower = std::function<QAction*(QMenu&)>;
+
+  CSystemTray(std::unique_ptr<NotificationArea> area, TrayCommandTarget& owner);
+  ~CSystemTray() override;
+  CSystemTray(const CSystemTray&) = delete;
+  CSystemTray& operator=(const CSystemTray&) = delete;
+
+  // Adds the icon with the Stopped picture and the tip "Korvalen"; the result is kept in Added.
+  bool AddToTray();
+  // Makes an item (a position, or a command id) the menu's default; false when it is not there.
+  bool ChooseDefaultItem(uint32_t item, bool byPosition);
+  // Changes the tooltip of the added icon; nothing while it is not added.
+  void ReplaceTip(const QString& text);
+  // Shows the picture of a run state (0..3); false for another state or while not added.
+  bool ShowStatePicture(int32_t state);
+  // Deletes the icon once, at exit.
+  void RemoveFromTray();
+
+  intptr_t WindowProc(uint32_t message, uintptr_t first, intptr_t second) override;
+  // 0 for a foreign icon id or a missing menu, 1 otherwise.
+  virtual int HandleTrayMouse(uint32_t iconId, uint32_t event);
+  // Ends the tray: deletes the icon if it was added. Also run by the destructor.
+  virtual void ReleaseTray();
+
+  // Replaces how the menu is shown (QMenu::exec at the cursor by default).
+  void SetPopupShower(PopupShower shower);
+
+  bool Added = false;
+  bool Removed = false;
+  TrayIconRecord IconData;
+  uint32_t DefaultItem = 0;
+  bool DefaultByPosition = true;
+  // Picture resources of Stopped, Running, Working, Error.
+  static constexpr std::array<uint32_t, 4> PictureIds{312, 310, 311, 313};
+
+ private:
+  int OpenMenu();
+  int RunDefaultCommand();
+  void DeliverCommand(uint32_t id);
+
+  std::unique_ptr<NotificationArea> area_;
+  TrayCommandTarget& owner_;
+  PopupShower showPopup_;
+};
+
+}  // namespace korvalen
