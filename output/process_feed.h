@@ -1,0 +1,18 @@
+#pragma once
+// One downloaded feed text turned into city files for the configured regions.
+
+#include <QList>
+#include <QString>
+#include <cstdint>
+
+namespace korvalen {
+
+class CityFiles;
+
+// Parses `text`, and for every region of "isolation-info" (in feed order) whose id
+// is in `cities` writes and queues its city file in `folder`. False when the text
+// is not accepted, "isolation-info" is not the first element, or any city file
+// could not be written; the other cities are written all the same.
+bool ProcessFeed(QString text, const QList<int32_t>& cities, const QString& folder, CityFiles& files);
+
+}  // namespace korvalen
