@@ -1,0 +1,78 @@
+#include "settings/settings_store.h"
+
+namespace korvalen {
+namespace {
+
+const QString kSection = QStringLiteral("Settings");
+const QString kAutostartName = QStringLiteral("Korvalen");
+
+QString CityName(qsizetype index) { return QStringLiteral("City%1").arg(index); }
+
+char16_t FoldAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') ? c - u'A' + u'a' : c; }
+
+void LoadCities(Settings& settings, const ProfileStore& profile) {
+  settings.Cities.clear();
+  const int32_t count = profile.GetProfileInt(kSection, QStringLiteral("CityCnt"), 0);
+  for (int32_t i = 0; i < count; ++i) {
+    const int32_t id = profile.GetProfileInt(kSection, CityName(i), 0);
+    if (id > 0) settings.Cities.append(id);
+  }
+}
+
+}  // namespace
+
+bool SameExecutablePath(const QString& a, const QString& b) {
+  if (a.size() != b.size()) return false;
+  for (qsizetype i = 0; i < a.size(); ++i) {
+    if (FoldAsciiLetter(a[i].unicode()) != FoldAsciiLetter(b[i].unicode())) return false;
+  }
+  return true;
+}
+
+void LoadSettings(Settings& settings, const ProfileStore& profile, const AutostartList& autostart,
+                  const QString& exePath) {
+  LoadCities(settings, profile);
+  settings.Folder = profile.GetProfileString(kSection, QStringLiteral("Folder"), settings.Folder);
+  settings.Request =
+      profile.GetProfileString(kSection, QStringLiteral("Request"), settings.Request);
+  settings.PeriodInMin =
+      profile.GetProfileInt(kSection, QStringLiteral("PeriodInMin"), settings.PeriodInMin);
+  settings.ProxyUse =
+      profile.GetProfileInt(kSection, QStringLiteral("ProxyUse"), settings.ProxyUse ? 1 : 0) != 0;
+  settings.ProxyIP =
+      profile.GetProfileString(kSection, QStringLiteral("ProxyIP"), settings.ProxyIP);
+  settings.ProxyPort =
+      profile.GetProfileInt(kSection, QStringLiteral("ProxyPort"), settings.ProxyPort);
+  settings.Run = profile.GetProfileInt(kSection, QStringLiteral("Run"), settings.Run ? 1 : 0) != 0;
+
+  settings.StartWithSystem = false;
+  if (exePath.isEmpty()) return;
+  const std::optional<QString> registered = autostart.RegisteredCommand(kAutostartName);
+  settings.StartWithSystem = registered && SameExecutablePath(*registered, exePath);
+}
+
+void SaveSettings(const Settings& settings, ProfileStore& profile, AutostartList& autostart,
+                  const QString& exePath) {
+  profile.WriteProfileString(kSection, QStringLiteral("Folder"), settings.Folder);
+  profile.WriteProfileString(kSection, QStringLiteral("Request"), settings.Request);
+  profile.WriteProfileInt(kSection, QStringLiteral("PeriodInMin"), settings.PeriodInMin);
+  profile.WriteProfileInt(kSection, QStringLiteral("ProxyUse"), settings.ProxyUse ? 1 : 0);
+  profile.WriteProfileString(kSection, QStringLiteral("ProxyIP"), settings.ProxyIP);
+  profile.WriteProfileInt(kSection, QStringLiteral("ProxyPort"), settings.ProxyPort);
+  profile.WriteProfileInt(kSection, QStringLiteral("Run"), settings.Run ? 1 : 0);
+
+  // City%d values at or beyond the new count stay behind; the count hides them.
+  profile.WriteProfileInt(kSection, QStringLiteral("CityCnt"),
+                          static_cast<int32_t>(settings.Cities.size()));
+  for (qsizetype i = 0; i < settings.Cities.size(); ++i)
+    profile.WriteProfileInt(kSection, CityName(i), settings.Cities[i]);
+
+  if (!settings.StartWithSystem) {
+    autostart.Remove(kAutostartName);
+  } else if (!exePath.isEmpty()) {
+    // An unknown own path would register nothing runnable; the entry stays as it was.
+    autostart.Register(kAutostartName, exePath);
+  }
+}
+
+}  // namespace korvalen
