@@ -1,0 +1,257 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+
+#include "fake_owner.h"
+#include "qt_printers.h"
+#include "recording_area.h"
+#include "tray/system_tray.h"
+#include "tray/tray_menu.h"
+
+namespace korvalen {
+namespace {
+
+// What the popup step saw of the menu at the moment it was shown.
+struct ShownItem {
+  QString text;
+  uint32_t command;
+  bool separator;
+  bool enabled;
+  bool bold;
+};
+
+std::vector<ShownItem> Describe(const QMenu& menu) {
+  std::vector<ShownItem> items;
+  for (const QAction* a : menu.actions()) {
+    items.push_back({a->text(), CommandOf(a), a->isSeparator(), a->isEnabled(), a->font().bold()});
+  }
+  return items;
+}
+
+QAction* FindCommand(const QMenu& menu, uint32_t command) {
+  for (QAction* a : menu.actions()) {
+    if (!a->isSeparator() && CommandOf(a) == command) return a;
+  }
+  return nullptr;
+}
+
+class TrayMouseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tray.AddToTray());
+    tray.SetPopupShower([this](QMenu& menu) -> QAction* {
+      ++popups;
+      shownMenu = &menu;
+      shown = Describe(menu);
+      defaultAction = menu.defaultAction() ? CommandOf(menu.defaultAction()) : 0;
+      return choose ? choose(menu) : nullptr;
+    });
+  }
+
+  intptr_t Mouse(uint32_t event, uintptr_t iconId = 128) {
+    return tray.WindowProc(TrayCallbackMessage, iconId, static_cast<intptr_t>(event));
+  }
+
+  test::AreaLog log;
+  test::FakeOwner owner;
+  CSystemTray tray{std::make_unique<test::RecordingArea>(log), owner};
+  std::function<QAction*(QMenu&)> choose;
+  int popups = 0;
+  QPointer<QMenu> shownMenu;
+  std::vector<ShownItem> shown;
+  uint32_t defaultAction = 0;
+};
+
+struct MenuStateCase {
+  int state;
+  bool start, stop, settings, exit;
+};
+
+void PrintTo(const MenuStateCase& c, std::ostream* os) { *os << "state " << c.state; }
+
+class TrayMenuStateTest : public TrayMouseTest, public testing::WithParamInterface<MenuStateCase> {};
+
+TEST_P(TrayMenuStateTest, RightClickShowsTheFilePopupEnabledByTheOwner) {
+  const MenuStateCase& c = GetParam();
+  owner.ShowState(c.state);
+  EXPECT_EQ(Mouse(0x0205), 1);
+  ASSERT_EQ(popups, 1);
+  const std::vector<ShownItem> expected = {
+      {QStringLiteral("Старт"), 32771, false, c.start, true},
+      {QStringLiteral("Стоп"), 32772, false, c.stop, false},
+      {QString(), 0, true, true, false},
+      {QStringLiteral("Настройки..."), 32773, false, c.settings, false},
+      {QStringLiteral("В&ыход"), 32774, false, c.exit, false},
+  };
+  ASSERT_EQ(shown.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(shown[i].separator, expected[i].separator);
+    if (expected[i].separator) continue;
+    EXPECT_EQ(shown[i].text, expected[i].text);
+    EXPECT_EQ(shown[i].command, expected[i].command);
+    EXPECT_EQ(shown[i].enabled, expected[i].enabled);
+    EXPECT_EQ(shown[i].bold, expected[i].bold);
+  }
+  EXPECT_EQ(defaultAction, 32771u);
+  EXPECT_TRUE(shownMenu.isNull()) << "the menu outlived the click";
+  EXPECT_TRUE(owner.commands.empty()) << "dismissed menu sent a command";
+}
+
+INSTANTIATE_TEST_SUITE_P(RunStates, TrayMenuStateTest,
+                         testing::Values(MenuStateCase{0, true, false, true, true},
+                                         MenuStateCase{1, false, true, false, true},
+                                         MenuStateCase{2, false, true, false, true},
+                                         MenuStateCase{3, true, false, true, true}));
+
+TEST_F(TrayMouseTest, TheChosenItemReachesTheOwnerAfterTheMenuIsGone) {
+  owner.ShowState(1);
+  bool menuAliveAtCommand = true;
+  owner.onCommand = [&](uint32_t) { menuAliveAtCommand = !shownMenu.isNull(); };
+  choose = [](QMenu& menu) { return FindCommand(menu, 32772); };
+  EXPECT_EQ(Mouse(0x0205), 1);
+  EXPECT_EQ(owner.commands, (std::vector<uint32_t>{32772}));
+  EXPECT_FALSE(menuAliveAtCommand);
+}
+
+TEST_F(TrayMouseTest, DisabledChoicesAndChangedStatesSendNothing) {
+  struct Case {
+    const char* what;
+    uint32_t pick;
+    bool disableDuringPopup;
+  };
+  const Case cases[] = {
+      {"disabled item", 32772, false},
+      {"state changed while the menu was open", 32771, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    owner.ShowState(0);
+    owner.commands.clear();
+    choose = [&](QMenu& menu) {
+      if (c.disableDuringPopup) owner.ShowState(2);  // a tick started an acquisition
+      return FindCommand(menu, c.pick);
+    };
+    EXPECT_EQ(Mouse(0x0205), 1);
+    EXPECT_TRUE(owner.commands.empty());
+  }
+}
+
+TEST_F(TrayMouseTest, DoubleClickRunsStartOnlyWhenEnabled) {
+  struct Case {
+    int state;
+    std::vector<uint32_t> commands;
+  };
+  const Case cases[] = {{0, {32771}}, {3, {32771}}, {1, {}}, {2, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    owner.ShowState(c.state);
+    owner.commands.clear();
+    EXPECT_EQ(Mouse(0x0203), 1);
+    EXPECT_EQ(owner.commands, c.commands);
+  }
+  EXPECT_EQ(popups, 0);
+}
+
+TEST_F(TrayMouseTest, DoubleClickAsQtDeliversItStartsOnce) {
+  owner.ShowState(0);
+  EXPECT_EQ(Mouse(0x0201), 1);  // Qt reports the first click of a double click as a trigger
+  EXPECT_EQ(Mouse(0x0203), 1);
+  EXPECT_EQ(owner.commands, (std::vector<uint32_t>{32771}));
+}
+
+TEST_F(TrayMouseTest, OnlyTheLowWordOfTheEventCounts) {
+  owner.ShowState(0);
+  EXPECT_EQ(Mouse(0xABCD0203u), 1);
+  EXPECT_EQ(owner.commands, (std::vector<uint32_t>{32771}));
+}
+
+TEST_F(TrayMouseTest, OtherMouseActivityDoesNothing) {
+  owner.ShowState(0);
+  for (uint32_t event : {0x0200u, 0x0201u, 0x0202u, 0x0204u, 0x0206u, 0x0207u, 0x0208u}) {
+    EXPECT_EQ(Mouse(event), 1) << std::hex << event;
+  }
+  EXPECT_EQ(popups, 0);
+  EXPECT_TRUE(owner.commands.empty());
+  EXPECT_TRUE(owner.asked.empty());
+}
+
+TEST_F(TrayMouseTest, ForeignIconsAndMessagesAreIgnored) {
+  owner.ShowState(0);
+  for (uintptr_t icon : {uintptr_t{0}, uintptr_t{127}, uintptr_t{129}}) {
+    EXPECT_EQ(Mouse(0x0205, icon), 0);
+    EXPECT_EQ(Mouse(0x0203, icon), 0);
+    EXPECT_EQ(tray.HandleTrayMouse(static_cast<uint32_t>(icon), 0x0203), 0);
+  }
+  EXPECT_EQ(tray.WindowProc(TrayCallbackMessage + 1, 128, 0x0203), 0);
+  EXPECT_EQ(tray.WindowProc(0, 128, 0x0205), 0);
+  EXPECT_EQ(popups, 0);
+  EXPECT_TRUE(owner.commands.empty());
+}
+
+struct DefaultCase {
+  uint32_t item;
+  bool byPosition;
+  bool accepted;
+  uint32_t boldCommand;         // 0: no item drawn bold
+  uint32_t doubleClickCommand;  // 0: nothing sent
+};
+
+void PrintTo(const DefaultCase& c, std::ostream* os) {
+  *os << (c.byPosition ? "position " : "command ") << c.item;
+}
+
+class DefaultItemTest : public TrayMouseTest, public testing::WithParamInterface<DefaultCase> {};
+
+TEST_P(DefaultItemTest, ChosenDefaultIsDrawnBoldAndRunByDoubleClick) {
+  const DefaultCase& c = GetParam();
+  owner.enabled = {32771, 32772, 32773, 32774};
+  EXPECT_EQ(tray.ChooseDefaultItem(c.item, c.byPosition), c.accepted);
+  EXPECT_EQ(tray.DefaultItem, c.item);
+  EXPECT_EQ(tray.DefaultByPosition, c.byPosition);
+
+  EXPECT_EQ(Mouse(0x0205), 1);
+  uint32_t bold = 0;
+  for (const ShownItem& item : shown) {
+    if (item.bold) {
+      EXPECT_EQ(bold, 0u) << "two bold items";
+      bold = item.command;
+    }
+  }
+  EXPECT_EQ(bold, c.boldCommand);
+  EXPECT_EQ(defaultAction, c.boldCommand);
+
+  EXPECT_EQ(Mouse(0x0203), 1);
+  const std::vector<uint32_t> expected =
+      c.doubleClickCommand ? std::vector<uint32_t>{c.doubleClickCommand} : std::vector<uint32_t>{};
+  EXPECT_EQ(owner.commands, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, DefaultItemTest,
+    testing::Values(DefaultCase{0, true, true, 32771, 32771},  // the program's choice
+                    DefaultCase{1, true, true, 32772, 32772}, DefaultCase{4, true, true, 32774, 32774},
+                    DefaultCase{2, true, false, 0, 0},  // the separator
+                    DefaultCase{5, true, false, 0, 0}, DefaultCase{32773, false, true, 32773, 32773},
+                    DefaultCase{57664, false, false, 0, 0}));
+
+TEST_F(TrayMouseTest, RepeatingTheCurrentDefaultIsAcceptedAtOnce) {
+  EXPECT_TRUE(tray.ChooseDefaultItem(0, true));
+  EXPECT_TRUE(tray.ChooseDefaultItem(0, true));
+  EXPECT_EQ(tray.DefaultItem, 0u);
+  EXPECT_TRUE(tray.DefaultByPosition);
+}
+
+TEST(TrayMenu, MissingMenuGivesNoMenuAndNoDefault) {
+  test::FakeOwner owner;
+  EXPECT_EQ(BuildTrayMenu(999, owner, {}), nullptr);
+  EXPECT_FALSE(DefaultCommand(999, {}).has_value());
+  EXPECT_FALSE(HasTrayMenu(999));
+  EXPECT_TRUE(HasTrayMenu(128));
+  EXPECT_TRUE(owner.asked.empty());
+}
+
+}  // namespace
+}  // namespace korvalen
