@@ -1,0 +1,19 @@
+#pragma once
+// Certificates made at test time with the openssl tool.
+
+#include <QString>
+
+#include "loopback_server.h"
+
+namespace korvalen::test {
+
+struct TestCerts {
+  QString caFile;         // the authority a client is told to trust
+  TlsIdentity trusted;    // issued by that authority for 127.0.0.1 and localhost
+  TlsIdentity stranger;   // self-signed for the same names: trusted by nobody
+};
+
+// Writes fresh keys and certificates into `dir`; throws when openssl fails.
+TestCerts MakeTestCerts(const QString& dir);
+
+}  // namespace korvalen::test
