@@ -46,18 +46,27 @@ class GlobalErrorSilencer {
   void* structured_context_;
 };
 
-QString LocalPart(const char* name) {
-  const char* colon = std::strrchr(name, ':');
-  return QString::fromUtf8(colon != nullptr ? colon + 1 : name);
-}
-
+// Decodes in place at the end of `target`. A U+FEFF at the start of a value or text is
+// content here, not a byte-order mark to drop (as QString::fromUtf8 would).
 void AppendUtf8(QString& target, const char* utf8) {
   const QByteArrayView bytes(utf8, static_cast<qsizetype>(std::strlen(utf8)));
-  QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+  QStringDecoder decoder(QStringDecoder::Utf8,
+                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
   const qsizetype old_size = target.size();
   target.resize(old_size + decoder.requiredSpace(bytes.size()));
   QChar* end = decoder.appendToBuffer(target.data() + old_size, bytes);
   target.truncate(end - target.constData());
+}
+
+QString FromUtf8(const char* utf8) {
+  QString text;
+  AppendUtf8(text, utf8);
+  return text;
+}
+
+QString LocalPart(const char* name) {
+  const char* colon = std::strrchr(name, ':');
+  return FromUtf8(colon != nullptr ? colon + 1 : name);
 }
 
 }  // namespace
@@ -131,7 +140,7 @@ int32_t XmlTreeBuilder::OnStartElement() {
     if (name == nullptr) return kXmlNoName;
     const xmlChar* value = xmlTextReaderConstValue(reader_);
     if (value == nullptr) return kXmlNoValue;
-    element->AddAttribute(*name, QString::fromUtf8(reinterpret_cast<const char*>(value)));
+    element->AddAttribute(*name, FromUtf8(reinterpret_cast<const char*>(value)));
   }
   if (self_closing) current_ = element->Parent;
   return 0;
