@@ -10,13 +10,16 @@ QString CityName(qsizetype index) { return QStringLiteral("City%1").arg(index); 
 
 char16_t FoldAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') ? c - u'A' + u'a' : c; }
 
-void LoadCities(Settings& settings, const ProfileStore& profile) {
-  settings.Cities.clear();
+// A fresh list rather than clear(): Qt 6.4 compares an emptied list (which keeps its
+// buffer) with a never-filled one through memcmp on a null pointer, undefined behaviour.
+QList<int32_t> LoadCities(const ProfileStore& profile) {
+  QList<int32_t> cities;
   const int32_t count = profile.GetProfileInt(kSection, QStringLiteral("CityCnt"), 0);
   for (int32_t i = 0; i < count; ++i) {
     const int32_t id = profile.GetProfileInt(kSection, CityName(i), 0);
-    if (id > 0) settings.Cities.append(id);
+    if (id > 0) cities.append(id);
   }
+  return cities;
 }
 
 }  // namespace
@@ -31,7 +34,7 @@ bool SameExecutablePath(const QString& a, const QString& b) {
 
 void LoadSettings(Settings& settings, const ProfileStore& profile, const AutostartList& autostart,
                   const QString& exePath) {
-  LoadCities(settings, profile);
+  settings.Cities = LoadCities(profile);
   settings.Folder = profile.GetProfileString(kSection, QStringLiteral("Folder"), settings.Folder);
   settings.Request =
       profile.GetProfileString(kSection, QStringLiteral("Request"), settings.Request);

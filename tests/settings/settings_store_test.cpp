@@ -87,7 +87,7 @@ TEST_F(SettingsStoreTest, AbsentValuesKeepWhatTheRecordHeld) {
 
   Settings expected = current;
   expected.PeriodInMin = 3;
-  expected.Cities.clear();
+  expected.Cities = QList<int32_t>();  // not clear(): Qt 6.4 then compares via memcmp(nullptr)
   expected.StartWithSystem = false;
   EXPECT_EQ(Load(current), expected);
 }
