@@ -1,0 +1,78 @@
+#include "app/korvalen_app.h"
+
+#include <QApplication>
+#include <QProcess>
+
+#include "app/message_box_prompts.h"
+#include "app/qt_translation.h"
+#include "app/shutdown_signals.h"
+#include "platform/executable_path.h"
+#include "tray/qt_notification_area.h"
+
+namespace korvalen {
+
+CKorvalenApp::CKorvalenApp(AppEnvironment environment) : environment_(std::move(environment)) {}
+
+CKorvalenApp::~CKorvalenApp() = default;
+
+bool CKorvalenApp::InitInstance() {
+  // A closed message box is the last window closed; that must not end the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+  InstallQtRussian(qtRussian_);
+
+  InstanceSemaphore = std::make_unique<InstanceLock>(environment_.LockName);
+  if (!InstanceSemaphore->Acquire()) {
+    InstanceSemaphore.reset();
+    return false;  // another instance runs: end silently
+  }
+
+  profile_ = std::make_unique<ProfileStore>(environment_.ConfigHome);
+  autostart_ = std::make_unique<AutostartList>(environment_.ConfigHome);
+  if (environment_.Questions == nullptr) ownPrompts_ = std::make_unique<MessageBoxPrompts>();
+  ModulePath = environment_.ExePath.isEmpty() ? ExecutablePath() : environment_.ExePath;
+
+  FrameServices services;
+  services.Clock = environment_.Clock != nullptr ? environment_.Clock : &systemClock_;
+  services.Area = environment_.MakeArea ? environment_.MakeArea() : std::make_unique<QtNotificationArea>();
+  services.Profile = profile_.get();
+  services.Autostart = autostart_.get();
+  services.ExePath = ModulePath;
+  services.Questions = environment_.Questions != nullptr ? environment_.Questions : ownPrompts_.get();
+  services.Quit = [this](int code) { RequestQuit(code); };
+  services.CaFile = environment_.CaFile;
+  frame_ = std::make_unique<CMainFrame>(std::move(services));
+  frame_->OnCreate();
+
+  WatchForTheEnd();
+  return true;
+}
+
+// SIGTERM, SIGINT and the end of the desktop session take the same way out as Exit.
+void CKorvalenApp::WatchForTheEnd() {
+  signals_ = std::make_unique<ShutdownSignals>([this](int) { RequestQuit(0); });
+  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    QObject::connect(gui, &QGuiApplication::commitDataRequest, frame_.get(),
+                     [this](QSessionManager&) { RequestQuit(0); });
+  }
+}
+
+void CKorvalenApp::RequestQuit(int code) {
+  quitCode_ = code;
+  QCoreApplication::exit(code);
+}
+
+int CKorvalenApp::ExitInstance() {
+  signals_.reset();
+  if (frame_) frame_->Shutdown();
+  // Before the restart, so that the new instance is not refused as a second one.
+  InstanceSemaphore.reset();
+  if (RestartOnExit) QProcess::startDetached(ModulePath, {});
+  return quitCode_;
+}
+
+int CKorvalenApp::Run() {
+  if (InitInstance()) QCoreApplication::exec();
+  return ExitInstance();
+}
+
+}  // namespace korvalen

@@ -1,0 +1,14 @@
+// korvalen: the resident program. Its only face is the tray icon.
+
+#include <QApplication>
+
+#include "app/display_platform.h"
+#include "app/korvalen_app.h"
+
+int main(int argc, char* argv[]) {
+  korvalen::ChoosePlatformWithoutDisplay();
+  QApplication application(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("korvalen"));
+  korvalen::CKorvalenApp app;
+  return app.Run();
+}

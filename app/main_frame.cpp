@@ -1,0 +1,120 @@
+#include "app/main_frame.h"
+
+#include <QTimerEvent>
+
+#include "app/acquisition_schedule.h"
+#include "output/process_feed.h"
+#include "res/resource_ids.h"
+#include "res/string_table.h"
+#include "settings/settings_store.h"
+
+namespace korvalen {
+
+namespace {
+constexpr int kTickIntervalMs = 1000;
+}
+
+CMainFrame::CMainFrame(FrameServices services)
+    : Tray(std::move(services.Area), *this),
+      clock_(*services.Clock),
+      profile_(*services.Profile),
+      autostart_(*services.Autostart),
+      exePath_(std::move(services.ExePath)),
+      prompts_(*services.Questions),
+      quit_(std::move(services.Quit)),
+      downloader_(*services.Clock) {
+  if (!services.CaFile.isEmpty()) downloader_.SetCaFile(services.CaFile);
+}
+
+CMainFrame::~CMainFrame() { Shutdown(); }
+
+int CMainFrame::OnCreate() {
+  LoadSettings();
+  AddTray();
+  TimerId = startTimer(kTickIntervalMs);
+  LastRequestTick = PeriodStartInThePast(clock_.Now());
+  Active = Settings.Run;
+  return 0;
+}
+
+void CMainFrame::AddTray() {
+  TrayPresent = Tray.AddToTray();
+  if (!TrayPresent) return;
+  Tray.ChooseDefaultItem(0, true);
+  TrayPresent = true;
+}
+
+void CMainFrame::timerEvent(QTimerEvent* event) {
+  OnTimer(event->timerId());
+  QObject::timerEvent(event);
+}
+
+void CMainFrame::OnExit() {
+  if (prompts_.AskYesNo(LoadText(IDS_CONFIRM_EXIT))) quit_(1);
+}
+
+void CMainFrame::Shutdown() {
+  if (TimerId == 0) return;
+  killTimer(TimerId);
+  TimerId = 0;
+  Tray.RemoveFromTray();
+  Tray.ReleaseTray();
+}
+
+bool CMainFrame::IsCommandEnabled(uint32_t id) {
+  switch (id) {
+    case ID_START:
+      return OnUpdateStart();
+    case ID_STOP:
+      return OnUpdateStop();
+    case ID_SETTINGS:
+      return OnUpdateSettings();
+    case ID_EXIT:
+      return OnUpdateExit();
+    default:
+      return false;
+  }
+}
+
+void CMainFrame::OnCommand(uint32_t id) {
+  if (!IsCommandEnabled(id)) return;
+  switch (id) {
+    case ID_START:
+      OnStart();
+      break;
+    case ID_STOP:
+      OnStop();
+      break;
+    case ID_EXIT:
+      OnExit();
+      break;
+    case ID_SETTINGS:
+      // The settings command (OnSettings) is routed here once the frame runs the dialog.
+      break;
+    default:
+      break;
+  }
+}
+
+bool CMainFrame::ObtainXML(const QString& url) {
+  const ProxyConfig proxy{Settings.ProxyUse, Settings.ProxyIP, Settings.ProxyPort};
+  return downloader_.ObtainXML(url, proxy, Feed);
+}
+
+bool CMainFrame::ProcessFeed(QString text) {
+  return korvalen::ProcessFeed(std::move(text), Settings.Cities, Settings.Folder, PendingRenames);
+}
+
+bool CMainFrame::SaveCityInfo(const XmlNode* index, int32_t id, QString title) {
+  return PendingRenames.SaveCityInfo(index, id, std::move(title), Settings.Folder);
+}
+
+void CMainFrame::PublishPending() { PendingRenames.PublishPending(); }
+
+void CMainFrame::RemoveFile() { PendingRenames.RemoveFile(); }
+
+void CMainFrame::LoadSettings() { korvalen::LoadSettings(Settings, profile_, autostart_, exePath_); }
+
+void CMainFrame::SaveSettings() { korvalen::SaveSettings(Settings, profile_, autostart_, exePath_); }
+
+}  // namespace korvalen

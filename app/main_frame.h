@@ -1,0 +1,90 @@
+#pragma once
+// The hidden main window: owns all run-time state, runs the once-a-second acquisition
+// cycle and handles the commands of the tray menu. It is a QObject, never a widget:
+// nothing about it is ever shown except the tray icon.
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+#include "app/frame_services.h"
+#include "app/run_state.h"
+#include "net/feed_download.h"
+#include "output/city_files.h"
+#include "settings/settings.h"
+#include "tray/system_tray.h"
+#include "tray/tray_command_target.h"
+
+namespace korvalen {
+
+class XmlNode;
+
+// Set while RunCycle runs, for the whole process: a tick dispatched meanwhile is skipped.
+extern bool InRunCycle;
+
+class CMainFrame : public QObject, public TrayCommandTarget {
+  Q_OBJECT
+
+ public:
+  explicit CMainFrame(FrameServices services);
+  ~CMainFrame() override;
+  CMainFrame(const CMainFrame&) = delete;
+  CMainFrame& operator=(const CMainFrame&) = delete;
+
+  // Loads the settings, adds the tray icon, starts the timer, arms the first period.
+  int OnCreate();
+  void OnTimer(int timerId);
+  void RunCycle();
+  void SetRunState(RunState state);
+
+  void OnStart();
+  void OnStop();
+  void OnExit();
+  bool OnUpdateStart() const;
+  bool OnUpdateStop() const;
+  bool OnUpdateSettings() const;
+  bool OnUpdateExit() const;
+
+  // Stops the timer and takes the icon down; does its work once.
+  void Shutdown();
+
+  // Routing of menu commands: a command runs only while its state handler enables it.
+  bool IsCommandEnabled(uint32_t id) override;
+  void OnCommand(uint32_t id) override;
+
+  bool ObtainXML(const QString& url);
+  bool ProcessFeed(QString text);
+  bool SaveCityInfo(const XmlNode* index, int32_t id, QString title);
+  void PublishPending();
+  void RemoveFile();
+  void LoadSettings();
+  void SaveSettings();
+
+  CSystemTray Tray;
+  bool TrayPresent = false;
+  int TimerId = 0;  // Qt's id of the running timer; 0 when none runs
+  RunState ShownState = RunState::Stopped;
+  FeedState Feed;  // Failed, FeedText and LastRequestSeconds
+  bool Active = false;
+  uint32_t LastRequestTick = 0;
+  CityFiles PendingRenames;
+  korvalen::Settings Settings;
+
+ protected:
+  void timerEvent(QTimerEvent* event) override;
+
+ private:
+  RunState DerivedState() const;
+  void RunAcquisition();
+  void AddTray();
+
+  const TickClock& clock_;
+  ProfileStore& profile_;
+  AutostartList& autostart_;
+  QString exePath_;
+  Prompts& prompts_;
+  std::function<void(int)> quit_;
+  FeedDownloader downloader_;
+};
+
+}  // namespace korvalen

@@ -1,0 +1,111 @@
+// The once-a-second heartbeat: run state, publication of pending files, and the
+// acquisition when its period is over; Start, Stop and the command states.
+
+#include "app/acquisition_schedule.h"
+#include "app/main_frame.h"
+#include "res/resource_ids.h"
+#include "res/string_table.h"
+
+namespace korvalen {
+
+bool InRunCycle = false;
+
+namespace {
+
+// The tooltip texts count the seconds with one "%d"; replace that one only.
+QString WithSeconds(QString text, int32_t seconds) {
+  const qsizetype at = text.indexOf(QStringLiteral("%d"));
+  if (at >= 0) text.replace(at, 2, QString::number(seconds));
+  return text;
+}
+
+QString StateText(RunState state, int32_t seconds) {
+  switch (state) {
+    case RunState::Stopped:
+      return LoadText(IDS_STATE_STOPPED);
+    case RunState::Running:
+      return WithSeconds(LoadText(IDS_STATE_RUNNING), seconds);
+    case RunState::Working:
+      return WithSeconds(LoadText(IDS_STATE_WORKING), seconds);
+    case RunState::Error:
+      return LoadText(IDS_STATE_ERROR);
+  }
+  return LoadText(IDS_STATE_UNKNOWN);
+}
+
+}  // namespace
+
+void CMainFrame::OnTimer(int timerId) {
+  if (timerId == 0 || timerId != TimerId) return;
+  if (!InRunCycle) {
+    InRunCycle = true;
+    RunCycle();
+    InRunCycle = false;
+  }
+  // Also on skipped ticks: the desktop's tray host may come up late, e.g. at logon.
+  if (!TrayPresent) AddTray();
+}
+
+RunState CMainFrame::DerivedState() const {
+  if (Feed.Failed) return RunState::Error;
+  if (!Active) return RunState::Stopped;
+  if (!PendingRenames.PendingRenames.isEmpty()) return RunState::Working;
+  return RunState::Running;
+}
+
+void CMainFrame::RunCycle() {
+  const RunState state = DerivedState();
+  if (state != ShownState) SetRunState(state);
+  if (!Active) return;
+  PublishPending();
+  if (!IsAcquisitionDue(clock_.Now(), LastRequestTick, Settings.PeriodInMin)) return;
+  SetRunState(RunState::Working);
+  RunAcquisition();
+}
+
+void CMainFrame::RunAcquisition() {
+  Feed.Failed = false;
+  RemoveFile();
+  ObtainXML(Settings.Request);
+  if (Feed.FeedText.isEmpty()) {
+    Feed.Failed = true;
+  } else if (!ProcessFeed(Feed.FeedText)) {
+    Feed.Failed = true;
+  }
+  PublishPending();
+  // The next period counts from the end of this acquisition, not from its start.
+  LastRequestTick = clock_.Now();
+}
+
+void CMainFrame::SetRunState(RunState state) {
+  // Not shown yet: ShownState stays, so the next tick tries again.
+  if (!TrayPresent) return;
+  ShownState = state;
+  Tray.ReplaceTip(StateText(state, Feed.LastRequestSeconds));
+  Tray.ShowStatePicture(static_cast<int32_t>(state));
+}
+
+void CMainFrame::OnStart() {
+  LastRequestTick = PeriodStartInThePast(clock_.Now());
+  Feed.Failed = false;
+  Active = true;
+}
+
+void CMainFrame::OnStop() {
+  Active = false;
+  Feed.Failed = false;
+}
+
+bool CMainFrame::OnUpdateStart() const {
+  return ShownState == RunState::Stopped || ShownState == RunState::Error;
+}
+
+bool CMainFrame::OnUpdateStop() const {
+  return ShownState == RunState::Running || ShownState == RunState::Working;
+}
+
+bool CMainFrame::OnUpdateSettings() const { return !OnUpdateStop(); }
+
+bool CMainFrame::OnUpdateExit() const { return true; }
+
+}  // namespace korvalen
