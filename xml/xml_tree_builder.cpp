@@ -135,6 +135,8 @@ int32_t XmlTreeBuilder::OnStartElement() {
   if (name == nullptr) return kXmlNoName;
   XmlNode* element = current_->AddChild(*name);
   current_ = element;
+  const int attribute_count = xmlTextReaderAttributeCount(reader_);
+  if (attribute_count > 0) element->Attributes.reserve(static_cast<size_t>(attribute_count));
   while (xmlTextReaderMoveToNextAttribute(reader_) == 1) {
     name = LocalName();
     if (name == nullptr) return kXmlNoName;

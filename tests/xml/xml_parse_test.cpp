@@ -162,6 +162,11 @@ TEST(XmlParseTest, SecondParseStartsTheTreeAndIndexAfresh) {
   ASSERT_TRUE(document.Parse(QString()));
   EXPECT_TRUE(document.Children.empty());
   EXPECT_EQ(document.Nodes.size(), 1u);
+
+  // A much longer text than before: the reader must not hold on to the old input.
+  const QString long_text = QString(100000, u' ') + u"<g k='v'/>"_s;
+  ASSERT_TRUE(document.Parse(long_text));
+  EXPECT_EQ(TopShape(document), u"g[k=v]"_s);
 }
 
 TEST(XmlParseTest, ReadsALargeFeedCompletely) {
