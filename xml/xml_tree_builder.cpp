@@ -7,6 +7,7 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <cstring>
+#include <limits>
 
 namespace korvalen {
 namespace {
@@ -99,6 +100,8 @@ int32_t XmlTreeBuilder::Build(QStringView text, XmlDocument& document) {
   std::memcpy(out, kWrapperClose, close);
   input_.truncate(out + close - input_.constData());
 
+  // The reader counts its input in int; a larger text is refused rather than truncated.
+  if (input_.size() > std::numeric_limits<int>::max()) return kXmlAttachFailed;
   GlobalErrorSilencer silencer;
   if (xmlReaderNewMemory(reader_, input_.constData(), static_cast<int>(input_.size()), nullptr,
                          "UTF-8", kReaderOptions) != 0)
