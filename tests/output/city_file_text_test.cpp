@@ -22,20 +22,20 @@ XmlNode* AddElement(XmlNode& parent, const QString& name, const Attributes& attr
   return node;
 }
 
-TEST(CityFileText, ReferenceRegion) {
+TEST(OutputCityFileText, ReferenceRegion) {
   XmlDocument doc;
   XmlNode* index = test::AddExampleRegion(doc);
   EXPECT_EQ(CityFileText(*index, 7, QStringLiteral("Sampletown"), kPlusSeven), Joined(test::ExampleLines("18:30")));
 }
 
-TEST(CityFileText, NoAttributesNoHistoriesGivesTwoLines) {
+TEST(OutputCityFileText, NoAttributesNoHistoriesGivesTwoLines) {
   XmlDocument doc;
   XmlNode* index = AddElement(doc, "index", {{"region-id", "213"}, {"region-title", "Москва"}});
   EXPECT_EQ(CityFileText(*index, 213, QStringLiteral("Москва"), kPlusSeven), QStringLiteral("id:213\nname:Москва\n"));
 }
 
 // Each optional attribute leaves out exactly its own group of lines.
-TEST(CityFileText, MissingAttributesLeaveOutTheirLines) {
+TEST(OutputCityFileText, MissingAttributesLeaveOutTheirLines) {
   XmlDocument doc;
   XmlNode* index = AddElement(doc, "index", {{"description", "only text"}, {"date", "2020-05-12"}});
   XmlNode* hourly = AddElement(*index, "hourly-history");
@@ -59,7 +59,7 @@ TEST(CityFileText, MissingAttributesLeaveOutTheirLines) {
 
 // Positions count every child of the history, whatever its name; only the first
 // history of each kind is read; names are matched exactly.
-TEST(CityFileText, NumberingCountsForeignChildren) {
+TEST(OutputCityFileText, NumberingCountsForeignChildren) {
   XmlDocument doc;
   XmlNode* index = AddElement(doc, "index");
   XmlNode* hourly = AddElement(*index, "hourly-history");
@@ -83,7 +83,7 @@ TEST(CityFileText, NumberingCountsForeignChildren) {
 }
 
 // Hourly entries come before daily ones, whatever the order of the histories.
-TEST(CityFileText, HourlyBeforeDailyAndValuesUnchanged) {
+TEST(OutputCityFileText, HourlyBeforeDailyAndValuesUnchanged) {
   XmlDocument doc;
   XmlNode* index = AddElement(doc, "index", {{"level", "a>b"}, {"description", "две\nстроки"}});
   AddElement(*AddElement(*index, "daily-history"), "daily", {{"description", "d"}});
@@ -134,7 +134,7 @@ const EncodingCase kEncodingCases[] = {
     {"SurrogatePair", u"x:\U0001F600\n", u"x:\U0001F600\r\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Texts, EncodeCityFileTest, ::testing::ValuesIn(kEncodingCases),
+INSTANTIATE_TEST_SUITE_P(OutputTexts, EncodeCityFileTest, ::testing::ValuesIn(kEncodingCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -74,10 +74,10 @@ const DateCase kDateCases[] = {
     {"MinuteJustPastIntMax", u"2020-05-12T14:2147483648", 3 * kHour, u""},
 };
 
-INSTANTIATE_TEST_SUITE_P(Dates, DateLinesTest, ::testing::ValuesIn(kDateCases),
+INSTANTIATE_TEST_SUITE_P(OutputDates, DateLinesTest, ::testing::ValuesIn(kDateCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(ScanFeedDate, ReadsNumbersAtTheEdgesOfInt) {
+TEST(OutputScanFeedDate, ReadsNumbersAtTheEdgesOfInt) {
   const auto low = ScanFeedDate(u"-2147483648-1-1T0:0");
   ASSERT_TRUE(low.has_value());
   EXPECT_EQ(low->Year, INT32_MIN);

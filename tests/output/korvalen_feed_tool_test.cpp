@@ -32,7 +32,7 @@ ToolRun RunTool(const QStringList& args) {
 
 const QString kSampleFeed = QStringLiteral(KORVALEN_SAMPLE_FEED);
 
-class FeedToolTest : public ::testing::Test {
+class OutputFeedToolTest : public ::testing::Test {
  protected:
   QString Path(const QString& name) const { return dir_.filePath(name); }
   QString Out() const { return Path("out"); }
@@ -45,7 +45,7 @@ class FeedToolTest : public ::testing::Test {
   QTemporaryDir dir_;
 };
 
-TEST_F(FeedToolTest, SampleFeedWritesAndPublishesTheGivenRegions) {
+TEST_F(OutputFeedToolTest, SampleFeedWritesAndPublishesTheGivenRegions) {
   const ToolRun run = RunTool({kSampleFeed, Out(), "213", "2", "999999"});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
   EXPECT_EQ(run.Stderr, "Korvalen::SaveCityInfo #213\nKorvalen::SaveCityInfo #2\n");
@@ -64,7 +64,7 @@ TEST_F(FeedToolTest, SampleFeedWritesAndPublishesTheGivenRegions) {
   EXPECT_FALSE(text.contains(u'\n' + QString(u'\n')));
 }
 
-TEST_F(FeedToolTest, FileContentMatchesByteForByte) {
+TEST_F(OutputFeedToolTest, FileContentMatchesByteForByte) {
   const QString feed = WriteFeed(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<isolation-info>\n"
       "  <index region-id=\"-5\" region-title=\"Тестовый &gt; город\" date=\"2020-01-01T01:30:00+03:00\" level=\"4.2\">\n"
@@ -89,7 +89,7 @@ struct FailureCase {
   friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-class FeedToolFailureTest : public FeedToolTest, public ::testing::WithParamInterface<FailureCase> {};
+class FeedToolFailureTest : public OutputFeedToolTest, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(FeedToolFailureTest, ExitsWithOne) {
   const FailureCase& c = GetParam();
@@ -101,7 +101,7 @@ TEST_P(FeedToolFailureTest, ExitsWithOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Feeds, FeedToolFailureTest,
+    OutputFeeds, FeedToolFailureTest,
     ::testing::Values(FailureCase{"MissingFile", {}, true, "cannot read"},
                       FailureCase{"InvalidUtf8", "<isolation-info><index region-id=\"213\" region-title=\"\xC0\xAF\"/>"
                                                  "</isolation-info>", false, "not valid UTF-8"},
@@ -109,14 +109,14 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"OtherFirstElement", "<feed/><isolation-info/>", false, ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(FeedToolTest, MissingOutputFolderExitsWithOne) {
+TEST_F(OutputFeedToolTest, MissingOutputFolderExitsWithOne) {
   const QString folder = Path("nowhere");
   const ToolRun run = RunTool({kSampleFeed, folder, "213"});
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Stderr, "\nKorvalen::SaveCityInfo ERROR - Can't open file '" + folder + "/city213.tmp', ERROR=2.\n\n");
 }
 
-TEST_F(FeedToolTest, PendingRenameExitsWithOne) {
+TEST_F(OutputFeedToolTest, PendingRenameExitsWithOne) {
   ASSERT_TRUE(QDir(Out()).mkpath("city2.txt/held"));
   const ToolRun run = RunTool({kSampleFeed, Out(), "213", "2"});
   EXPECT_EQ(run.ExitCode, 1);
@@ -129,7 +129,7 @@ struct UsageCase {
   friend void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-class FeedToolUsageTest : public FeedToolTest, public ::testing::WithParamInterface<UsageCase> {};
+class FeedToolUsageTest : public OutputFeedToolTest, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(FeedToolUsageTest, ExitsWithTwoAndWritesNothing) {
   QStringList args;
@@ -141,7 +141,7 @@ TEST_P(FeedToolUsageTest, ExitsWithTwoAndWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Arguments, FeedToolUsageTest,
+    OutputArguments, FeedToolUsageTest,
     ::testing::Values(UsageCase{"None", {}}, UsageCase{"NoRegion", {"FEED", "OUT"}},
                       UsageCase{"Help", {"--help"}}, UsageCase{"Letters", {"FEED", "OUT", "213", "12x"}},
                       UsageCase{"EmptyId", {"FEED", "OUT", ""}}, UsageCase{"Hex", {"FEED", "OUT", "0x10"}},

@@ -80,10 +80,10 @@ const FeedCase kFeedCases[] = {
     {"XmlDeclarationReadPast", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Feed(kTwo), {2}, true, {2}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Feeds, ProcessFeedTest, ::testing::ValuesIn(kFeedCases),
+INSTANTIATE_TEST_SUITE_P(OutputFeeds, ProcessFeedTest, ::testing::ValuesIn(kFeedCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-class ProcessFeedFilesTest : public ::testing::Test {
+class OutputProcessFeedFilesTest : public ::testing::Test {
  protected:
   QString Path(const QString& name) const { return dir_.filePath(name); }
   QTemporaryDir dir_;
@@ -91,21 +91,21 @@ class ProcessFeedFilesTest : public ::testing::Test {
   test::DebugCapture debug_;
 };
 
-TEST_F(ProcessFeedFilesTest, DuplicateRegionLeavesTheLastContent) {
+TEST_F(OutputProcessFeedFilesTest, DuplicateRegionLeavesTheLastContent) {
   const QString text = Feed(Region("1", "Первый") + Region("1", "Второй", " level=\"2\""));
   ASSERT_TRUE(ProcessFeed(text, {1}, dir_.path(), files_));
   EXPECT_EQ(test::ReadBytes(Path("city1.tmp")),
             test::CityFileBytes({"id:1", "name:Второй", "main_level:2", "main_icon:level_2.png"}));
 }
 
-TEST_F(ProcessFeedFilesTest, TitleWithGreaterThanAndLineBreak) {
+TEST_F(OutputProcessFeedFilesTest, TitleWithGreaterThanAndLineBreak) {
   const QString text = Feed(Region("4", "a&gt;b", " description=\"x&#10;y\""));
   ASSERT_TRUE(ProcessFeed(text, {4}, dir_.path(), files_));
   EXPECT_EQ(test::ReadBytes(Path("city4.tmp")), test::CityFileBytes({"id:4", "name:a&gt;b", "main_descr:x", "y"}));
 }
 
 // One city that cannot be written fails the feed, but the others are still written.
-TEST_F(ProcessFeedFilesTest, FailedCityDoesNotStopTheOthers) {
+TEST_F(OutputProcessFeedFilesTest, FailedCityDoesNotStopTheOthers) {
   ASSERT_TRUE(QDir(dir_.path()).mkdir("city2.tmp"));
   const QString text = Feed(Region("1", "A") + Region("2", "B") + Region("3", "C"));
   EXPECT_FALSE(ProcessFeed(text, {1, 2, 3}, dir_.path(), files_));

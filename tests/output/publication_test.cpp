@@ -12,7 +12,7 @@ namespace {
 
 using test::ReadBytes;
 
-class PublicationTest : public ::testing::Test {
+class OutputPublicationTest : public ::testing::Test {
  protected:
   QString Path(const QString& name) const { return dir_.filePath(name); }
 
@@ -36,7 +36,7 @@ class PublicationTest : public ::testing::Test {
   test::DebugCapture debug_;
 };
 
-TEST_F(PublicationTest, RenamesOverOldFileOrCreatesIt) {
+TEST_F(OutputPublicationTest, RenamesOverOldFileOrCreatesIt) {
   ASSERT_TRUE(test::WriteBytes(Path("city1.txt"), "old"));
   Queue(1, "new one");
   Queue(2, "fresh");
@@ -48,7 +48,7 @@ TEST_F(PublicationTest, RenamesOverOldFileOrCreatesIt) {
   EXPECT_TRUE(debug_.Lines().isEmpty());
 }
 
-TEST_F(PublicationTest, BlockedTargetStaysQueuedUntilReleased) {
+TEST_F(OutputPublicationTest, BlockedTargetStaysQueuedUntilReleased) {
   Block(5);
   const PendingRename entry = Queue(5, "waiting");
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -63,7 +63,7 @@ TEST_F(PublicationTest, BlockedTargetStaysQueuedUntilReleased) {
   EXPECT_FALSE(QFile::exists(entry.TempPath));
 }
 
-TEST_F(PublicationTest, MiddleOfThreeBlocked) {
+TEST_F(OutputPublicationTest, MiddleOfThreeBlocked) {
   Queue(1, "one");
   const PendingRename second = Queue(2, "two");
   Queue(3, "three");
@@ -79,7 +79,7 @@ TEST_F(PublicationTest, MiddleOfThreeBlocked) {
 }
 
 // The second of two equal entries finds its file already moved and waits for RemoveFile.
-TEST_F(PublicationTest, TwoIdenticalEntries) {
+TEST_F(OutputPublicationTest, TwoIdenticalEntries) {
   const PendingRename entry = Queue(9, "twice");
   files_.PendingRenames.append(entry);
   files_.PublishPending();
@@ -89,7 +89,7 @@ TEST_F(PublicationTest, TwoIdenticalEntries) {
   EXPECT_EQ(files_.PendingRenames.size(), 1);
 }
 
-TEST_F(PublicationTest, RemoveFileDeletesAndForgetsEverything) {
+TEST_F(OutputPublicationTest, RemoveFileDeletesAndForgetsEverything) {
   ASSERT_TRUE(test::WriteBytes(Path("city1.txt"), "published"));
   const PendingRename first = Queue(1, "unpublished");
   const PendingRename second = Queue(2, "also");

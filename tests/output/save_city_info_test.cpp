@@ -18,7 +18,7 @@ using test::CityFileBytes;
 using test::DebugCapture;
 using test::ReadBytes;
 
-class SaveCityInfoTest : public ::testing::Test {
+class OutputSaveCityInfoTest : public ::testing::Test {
  protected:
   QString Path(const QString& name) const { return dir_.filePath(name); }
   QString Folder() const { return dir_.path(); }
@@ -37,7 +37,7 @@ struct ZoneCase {
   friend void PrintTo(const ZoneCase& c, std::ostream* os) { *os << c.Zone; }
 };
 
-class ExampleFileTest : public SaveCityInfoTest, public ::testing::WithParamInterface<ZoneCase> {};
+class ExampleFileTest : public OutputSaveCityInfoTest, public ::testing::WithParamInterface<ZoneCase> {};
 
 TEST_P(ExampleFileTest, WritesQueuesAndReports) {
   test::TzGuard zone(GetParam().Zone);
@@ -55,7 +55,7 @@ TEST_P(ExampleFileTest, WritesQueuesAndReports) {
   EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Zones, ExampleFileTest,
+INSTANTIATE_TEST_SUITE_P(OutputZones, ExampleFileTest,
                          ::testing::Values(ZoneCase{"Novosibirsk", "Asia/Novosibirsk", "18:30"},
                                            ZoneCase{"Utc", "UTC", "11:30"}),
                          [](const auto& info) { return std::string(info.param.Label); });
@@ -68,7 +68,7 @@ struct NameCase {
   friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.Name; }
 };
 
-class FileNameTest : public SaveCityInfoTest, public ::testing::WithParamInterface<NameCase> {};
+class FileNameTest : public OutputSaveCityInfoTest, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(FileNameTest, NamedAfterTheId) {
   const NameCase& c = GetParam();
@@ -79,13 +79,13 @@ TEST_P(FileNameTest, NamedAfterTheId) {
   EXPECT_EQ(ReadBytes(stem + ".tmp"), CityFileBytes({"id:" + QString::number(c.Id), "name:Город"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ids, FileNameTest,
+INSTANTIATE_TEST_SUITE_P(OutputIds, FileNameTest,
                          ::testing::Values(NameCase{"Positive", 213, "city213"}, NameCase{"Negative", -5, "city-5"},
                                            NameCase{"Zero", 0, "city0"},
                                            NameCase{"Lowest", INT32_MIN, "city-2147483648"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST_F(SaveCityInfoTest, RewriteTruncatesAndQueuesAgain) {
+TEST_F(OutputSaveCityInfoTest, RewriteTruncatesAndQueuesAgain) {
   ASSERT_TRUE(test::WriteBytes(Path("city7.tmp"), QByteArray(10000, 'x')));
   XmlNode* index = doc_.AddChild("index");
   ASSERT_TRUE(files_.SaveCityInfo(index, 7, "A", Folder()));
@@ -95,7 +95,12 @@ TEST_F(SaveCityInfoTest, RewriteTruncatesAndQueuesAgain) {
   EXPECT_EQ(files_.PendingRenames[0], files_.PendingRenames[1]);
 }
 
-TEST_F(SaveCityInfoTest, MissingFolderReportsErrorTwo) {
+TEST_F(OutputSaveCityInfoTest, WithoutIndexNodeWritesTheHeadOnly) {
+  ASSERT_TRUE(files_.SaveCityInfo(nullptr, 8, QStringLiteral("%1 Тверь"), Folder()));
+  EXPECT_EQ(ReadBytes(Path("city8.tmp")), CityFileBytes({"id:8", "name:%1 Тверь"}));
+}
+
+TEST_F(OutputSaveCityInfoTest, MissingFolderReportsErrorTwo) {
   const QString folder = Path("absent");
   EXPECT_FALSE(files_.SaveCityInfo(doc_.AddChild("index"), 12, "X", folder));
   EXPECT_TRUE(files_.PendingRenames.isEmpty());
@@ -104,14 +109,14 @@ TEST_F(SaveCityInfoTest, MissingFolderReportsErrorTwo) {
 }
 
 // A folder name holding "%1" must reach the line as it stands.
-TEST_F(SaveCityInfoTest, ErrorLineKeepsPercentSignsOfThePath) {
+TEST_F(OutputSaveCityInfoTest, ErrorLineKeepsPercentSignsOfThePath) {
   const QString folder = Path("%1%2");
   EXPECT_FALSE(files_.SaveCityInfo(doc_.AddChild("index"), 3, "X", folder));
   EXPECT_EQ(debug_.All(), "\nKorvalen::SaveCityInfo ERROR - Can't open file '" + folder + "/city3.tmp', ERROR=2.\n\n");
 }
 
 // A full disk must not leave a half-written file to be published over a good one.
-TEST_F(SaveCityInfoTest, WriteFailureDeletesAndQueuesNothing) {
+TEST_F(OutputSaveCityInfoTest, WriteFailureDeletesAndQueuesNothing) {
   if (!QFile::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   const QByteArray good = CityFileBytes({"id:3", "name:good"});
   ASSERT_TRUE(test::WriteBytes(Path("city3.txt"), good));
@@ -128,7 +133,7 @@ TEST_F(SaveCityInfoTest, WriteFailureDeletesAndQueuesNothing) {
   EXPECT_EQ(ReadBytes(Path("city3.txt")), good);
 }
 
-TEST_F(SaveCityInfoTest, TemporaryNameTakenByFolderFails) {
+TEST_F(OutputSaveCityInfoTest, TemporaryNameTakenByFolderFails) {
   ASSERT_TRUE(QDir(Folder()).mkdir("city4.tmp"));
   EXPECT_FALSE(files_.SaveCityInfo(doc_.AddChild("index"), 4, "X", Folder()));
   EXPECT_TRUE(files_.PendingRenames.isEmpty());
