@@ -43,7 +43,7 @@ TEST(DialogsCityChooser, OffersEveryRegionSortedWithFirstLineSelected) {
 }
 
 struct ChoiceCase {
-  friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.label; }
+  friend void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << '"' << c.label << '"'; }
   const char* label;
   int32_t expected;
 };

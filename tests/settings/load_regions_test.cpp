@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FeedCase>& info) { return std::string(info.param.name); });
 
 struct LabelCase {
-  friend void PrintTo(const LabelCase& c, std::ostream* os) { *os << c.label; }
+  friend void PrintTo(const LabelCase& c, std::ostream* os) { *os << '"' << c.label << '"'; }
   const char* label;
   int32_t id;
 };
