@@ -66,6 +66,21 @@ void ProcessWholeFeed(benchmark::State& state) {
   Report(state);
 }
 
+// The writer alone: every region of an already built tree to a published file.
+void WriteAllCities(benchmark::State& state) {
+  QTemporaryDir dir;
+  XmlDocument document;
+  document.Parse(FeedText());
+  const XmlNode& info = *document.Children.at(0);
+  for (auto _ : state) {
+    CityFiles files;
+    for (const auto& index : info.Children)
+      files.SaveCityInfo(index.get(), index->FindAttribute(u"region-id")->Value.toInt(), index->Name, dir.path());
+    files.PublishPending();
+  }
+  Report(state);
+}
+
 // What one acquisition does after the download: bytes to published files.
 void FeedToFiles(benchmark::State& state) {
   QTemporaryDir dir;
@@ -81,6 +96,7 @@ void FeedToFiles(benchmark::State& state) {
 BENCHMARK(BareReaderPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteAllCities)->Unit(benchmark::kMillisecond);
 BENCHMARK(ProcessWholeFeed)->Unit(benchmark::kMillisecond);
 BENCHMARK(FeedToFiles)->Unit(benchmark::kMillisecond);
 

@@ -1,15 +1,14 @@
 #include "synthetic_feed.h"
 
 #include <cstdio>
-#include <string>
 
 namespace korvalen::bench {
 namespace {
 
-void AppendF(std::string& out, const char* format, auto... args) {
+void AppendF(QByteArray& out, const char* format, auto... args) {
   char buffer[512];
   const int n = std::snprintf(buffer, sizeof buffer, format, args...);
-  out.append(buffer, static_cast<size_t>(n));
+  out.append(buffer, n);
 }
 
 const char* const kTitles[] = {"Москва", "Санкт-Петербург", "Екатеринбург", "Новосибирск", "Казань"};
@@ -19,7 +18,10 @@ const char* const kTexts[] = {"На улицах много людей", "Бол
 
 SyntheticFeed MakeSyntheticFeed(int regions, int hours, int days) {
   SyntheticFeed feed;
-  std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<isolation-info>\n";
+  // Built in place, so the feed's own bytes are all that the peak-memory baseline holds.
+  QByteArray& xml = feed.Bytes;
+  xml.reserve(24 << 20);
+  xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<isolation-info>\n";
   for (int r = 0; r < regions; ++r) {
     const int id = 1000 + r;
     feed.Cities.append(id);
@@ -39,7 +41,7 @@ SyntheticFeed MakeSyntheticFeed(int regions, int hours, int days) {
     xml += "</daily-history>\n</index>\n";
   }
   xml += "</isolation-info>\n";
-  feed.Bytes = QByteArray(xml.data(), static_cast<qsizetype>(xml.size()));
+  xml.squeeze();
   return feed;
 }
 

@@ -14,12 +14,23 @@ struct EntryContext {
   int64_t UtcOffsetSeconds;
 };
 
+// A value is written unchanged, except that its line breaks end lines as CR LF too.
+void AppendValue(QString& out, QStringView value) {
+  qsizetype from = 0;
+  for (qsizetype at = value.indexOf(u'\n'); at >= 0; at = value.indexOf(u'\n', from)) {
+    out += value.sliced(from, at - from);
+    out += u"\r\n";
+    from = at + 1;
+  }
+  out += value.sliced(from);
+}
+
 void AppendLine(QString& out, QStringView prefix, QStringView key, QStringView value) {
   out += prefix;
   out += key;
   out += u':';
-  out += value;
-  out += u'\n';
+  AppendValue(out, value);
+  out += u"\r\n";
 }
 
 void AppendIconLine(QString& out, QStringView prefix, QStringView key, QStringView iconPrefix,
@@ -29,8 +40,8 @@ void AppendIconLine(QString& out, QStringView prefix, QStringView key, QStringVi
   out += u':';
   out += iconPrefix;
   out += u"level_";
-  out += value;
-  out += u".png\n";
+  AppendValue(out, value);
+  out += u".png\r\n";
 }
 
 // Date, level with icon, description: the part every entry shares.
@@ -54,12 +65,14 @@ void AppendDailyExtras(QString& out, const XmlNode& node, QStringView prefix) {
     AppendLine(out, prefix, u"level_diff", diff->Value);
 }
 
-QString NumberedPrefix(QStringView kind, size_t position) {
-  QString prefix = kind.toString();
+// "hourly_07_": at least two digits, more from 100 on.
+void SetNumberedPrefix(QString& prefix, QStringView kind, size_t position) {
+  prefix.clear();
+  prefix += kind;
   prefix += u'_';
-  prefix += QStringLiteral("%1").arg(position, 2, 10, QChar(u'0'));
+  if (position < 10) prefix += u'0';
+  prefix += QString::number(position);
   prefix += u'_';
-  return prefix;
 }
 
 // Entries are numbered by their place among all children, so a foreign child
@@ -71,24 +84,39 @@ void AppendHistory(QString& out, const XmlNode& index, QStringView historyName, 
   const bool daily = entryName == u"daily";
   const QString iconPrefix = entryName.toString() + u'_';
   const size_t count = history->Children.size();
+  QString prefix;
   for (size_t k = 0; k < count; ++k) {
     const XmlNode& entry = *history->Children[k];
     if (entry.Name != entryName) continue;
-    const QString prefix = NumberedPrefix(entryName, k + 1);
+    SetNumberedPrefix(prefix, entryName, k + 1);
     AppendCommonLines(out, entry, {prefix, iconPrefix, utcOffsetSeconds});
     if (daily) AppendDailyExtras(out, entry, prefix);
   }
+}
+
+size_t HistorySize(const XmlNode& index, QStringView name) {
+  const XmlNode* history = index.FindChild(name);
+  return history ? history->Children.size() : 0;
+}
+
+// Room for a typical file, so that the text is not moved while it grows.
+qsizetype EstimatedSize(const XmlNode& index) {
+  constexpr qsizetype kPerHourly = 160;
+  constexpr qsizetype kPerDaily = 320;
+  return 512 + kPerHourly * static_cast<qsizetype>(HistorySize(index, u"hourly-history")) +
+         kPerDaily * static_cast<qsizetype>(HistorySize(index, u"daily-history"));
 }
 
 }  // namespace
 
 QString CityFileText(const XmlNode& index, int32_t id, const QString& title, int64_t utcOffsetSeconds) {
   QString out;
+  out.reserve(EstimatedSize(index));
   out += u"id:";
   out += QString::number(id);
-  out += u"\nname:";
-  out += title;
-  out += u'\n';
+  out += u"\r\nname:";
+  AppendValue(out, title);
+  out += u"\r\n";
   AppendCommonLines(out, index, {u"main_", QStringView(), utcOffsetSeconds});
   AppendHistory(out, index, u"hourly-history", u"hourly", utcOffsetSeconds);
   AppendHistory(out, index, u"daily-history", u"daily", utcOffsetSeconds);
@@ -96,20 +124,10 @@ QString CityFileText(const XmlNode& index, int32_t id, const QString& title, int
 }
 
 QByteArray EncodeCityFile(QStringView text) {
-  const qsizetype breaks = text.count(u'\n');
-  QByteArray bytes;
-  bytes.resize(2 + 2 * (text.size() + breaks));
-  char* p = bytes.data();
-  *p++ = '\xFF';
-  *p++ = '\xFE';
-  for (QChar c : text) {
-    if (c == u'\n') {
-      qToLittleEndian<char16_t>(u'\r', p);
-      p += 2;
-    }
-    qToLittleEndian<char16_t>(c.unicode(), p);
-    p += 2;
-  }
+  QByteArray bytes(2 + 2 * text.size(), Qt::Uninitialized);
+  bytes[0] = '\xFF';
+  bytes[1] = '\xFE';
+  qToLittleEndian<char16_t>(text.utf16(), text.size(), bytes.data() + 2);
   return bytes;
 }
 

@@ -13,8 +13,8 @@ bool CityFiles::SaveCityInfo(const XmlNode* index, int32_t id, QString title, co
   const QString stem = QStringLiteral("city%1").arg(id);
   PendingRename entry{JoinPath(folder, stem + QStringLiteral(".tmp")), JoinPath(folder, stem + QStringLiteral(".txt"))};
 
-  const QString text = index ? CityFileText(*index, id, title, CurrentUtcOffsetSeconds())
-                             : QStringLiteral("id:%1\nname:%2\n").arg(QString::number(id), title);
+  const XmlNode noData;  // a missing node writes the head only
+  const QString text = CityFileText(index ? *index : noData, id, title, CurrentUtcOffsetSeconds());
   const int error = WriteWholeFile(entry.TempPath, EncodeCityFile(text));
   if (error != 0) {
     DebugOutput(QStringLiteral("\nKorvalen::SaveCityInfo ERROR - Can't open file '%1', ERROR=%2.\n\n")

@@ -135,19 +135,19 @@ void DateLines(QString& out, QStringView date, QStringView prefix, int64_t utcOf
   AppendTwoDigits(out, local->Month);
   out += u'.';
   AppendYear(out, local->Year);
-  out += u'\n';
+  out += u"\r\n";
   out += prefix;
   out += u"data2:";
   AppendTwoDigits(out, local->Day);
   out += u'.';
   AppendTwoDigits(out, local->Month);
-  out += u'\n';
+  out += u"\r\n";
   out += prefix;
   out += u"time:";
   AppendTwoDigits(out, local->Hour);
   out += u':';
   AppendTwoDigits(out, local->Minute);
-  out += u'\n';
+  out += u"\r\n";
 }
 
 }  // namespace korvalen

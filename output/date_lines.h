@@ -28,7 +28,7 @@ bool IsValidMoment(const CalendarMoment& moment);
 // Empty when the result falls before 1601, where the calendar stops.
 std::optional<CalendarMoment> FeedToLocal(const CalendarMoment& moment, int64_t utcOffsetSeconds);
 
-// Appends the data1, data2 and time lines (each ending in "\n") for `date`,
+// Appends the data1, data2 and time lines (each ending in CR LF) for `date`,
 // or nothing when it does not read as a valid moment.
 void DateLines(QString& out, QStringView date, QStringView prefix, int64_t utcOffsetSeconds);
 

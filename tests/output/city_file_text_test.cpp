@@ -12,7 +12,7 @@ namespace {
 
 constexpr int64_t kPlusSeven = 7 * 3600;
 
-QString Joined(const QStringList& lines) { return lines.join(u'\n') + u'\n'; }
+QString Joined(const QStringList& lines) { return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"); }
 
 using Attributes = QList<QPair<QString, QString>>;
 
@@ -31,7 +31,7 @@ TEST(OutputCityFileText, ReferenceRegion) {
 TEST(OutputCityFileText, NoAttributesNoHistoriesGivesTwoLines) {
   XmlDocument doc;
   XmlNode* index = AddElement(doc, "index", {{"region-id", "213"}, {"region-title", "Москва"}});
-  EXPECT_EQ(CityFileText(*index, 213, QStringLiteral("Москва"), kPlusSeven), QStringLiteral("id:213\nname:Москва\n"));
+  EXPECT_EQ(CityFileText(*index, 213, QStringLiteral("Москва"), kPlusSeven), QStringLiteral("id:213\r\nname:Москва\r\n"));
 }
 
 // Each optional attribute leaves out exactly its own group of lines.
@@ -85,7 +85,7 @@ TEST(OutputCityFileText, NumberingCountsForeignChildren) {
 // Hourly entries come before daily ones, whatever the order of the histories.
 TEST(OutputCityFileText, HourlyBeforeDailyAndValuesUnchanged) {
   XmlDocument doc;
-  XmlNode* index = AddElement(doc, "index", {{"level", "a>b"}, {"description", "две\nстроки"}});
+  XmlNode* index = AddElement(doc, "index", {{"level", "a>b"}, {"description", "две\nстроки\r\n\nконец\n"}});
   AddElement(*AddElement(*index, "daily-history"), "daily", {{"description", "d"}});
   AddElement(*AddElement(*index, "hourly-history"), "hourly", {{"description", "h"}});
   EXPECT_EQ(CityFileText(*index, -5, "<t&>", kPlusSeven), Joined({
@@ -94,7 +94,10 @@ TEST(OutputCityFileText, HourlyBeforeDailyAndValuesUnchanged) {
                                                               "main_level:a&gt;b",
                                                               "main_icon:level_a&gt;b.png",
                                                               "main_descr:две",
-                                                              "строки",
+                                                              "строки\r",
+                                                              "",
+                                                              "конец",
+                                                              "",
                                                               "hourly_01_descr:h",
                                                               "daily_01_descr:d",
                                                           }));
@@ -119,7 +122,7 @@ struct EncodingCase {
 
 class EncodeCityFileTest : public ::testing::TestWithParam<EncodingCase> {};
 
-TEST_P(EncodeCityFileTest, BomThenLittleEndianWithCrLf) {
+TEST_P(EncodeCityFileTest, BomThenLittleEndian) {
   const EncodingCase& c = GetParam();
   const QByteArray expected = QByteArray("\xFF\xFE", 2) + Utf16LeBytes(c.Stored);
   EXPECT_EQ(EncodeCityFile(QStringView(c.Text.data(), c.Text.size())).toHex(' '), expected.toHex(' '));
@@ -127,11 +130,10 @@ TEST_P(EncodeCityFileTest, BomThenLittleEndianWithCrLf) {
 
 const EncodingCase kEncodingCases[] = {
     {"Empty", u"", u""},
-    {"Ascii", u"id:1\n", u"id:1\r\n"},
-    {"Cyrillic", u"name:Москва\n", u"name:Москва\r\n"},
-    {"InnerBreak", u"a\nb\n\n", u"a\r\nb\r\n\r\n"},
-    {"CarriageReturnKept", u"a\r\nb", u"a\r\r\nb"},
-    {"SurrogatePair", u"x:\U0001F600\n", u"x:\U0001F600\r\n"},
+    {"Ascii", u"id:1", u"id:1"},
+    {"Cyrillic", u"name:Москва", u"name:Москва"},
+    {"LineEnds", u"a\r\nb\r\n", u"a\r\nb\r\n"},
+    {"SurrogatePair", u"x:\U0001F600", u"x:\U0001F600"},
 };
 
 INSTANTIATE_TEST_SUITE_P(OutputTexts, EncodeCityFileTest, ::testing::ValuesIn(kEncodingCases),

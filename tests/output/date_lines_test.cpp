@@ -24,7 +24,8 @@ TEST_P(DateLinesTest, WritesLinesOrNothing) {
   const DateCase& c = GetParam();
   QString out = QStringLiteral("before\n");
   DateLines(out, QStringView(c.Date), u"p_", c.Offset);
-  EXPECT_EQ(out, QStringLiteral("before\n") + QString::fromUtf16(c.Expected));
+  // Lines end in CR LF as stored; the table writes them as "\n" for legibility.
+  EXPECT_EQ(out, QStringLiteral("before\n") + QString::fromUtf16(c.Expected).replace(u'\n', QStringLiteral("\r\n")));
 }
 
 const DateCase kDateCases[] = {
