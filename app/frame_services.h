@@ -23,6 +23,7 @@ struct FrameServices {
   QString ExePath;                   // for the autostart entry
   Prompts* Questions = nullptr;
   std::function<void(int)> Quit;     // ends the message loop with an exit code
+  std::function<void()> RestartOnExit;  // has the program started anew once it has ended
   QString CaFile;                    // empty: the system's CA certificates
 };
 

@@ -39,6 +39,7 @@ bool CKorvalenApp::InitInstance() {
   services.ExePath = ModulePath;
   services.Questions = environment_.Questions != nullptr ? environment_.Questions : ownPrompts_.get();
   services.Quit = [this](int code) { RequestQuit(code); };
+  services.RestartOnExit = [this] { RestartOnExit = true; };
   services.CaFile = environment_.CaFile;
   frame_ = std::make_unique<CMainFrame>(std::move(services));
   frame_->OnCreate();

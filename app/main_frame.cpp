@@ -22,6 +22,7 @@ CMainFrame::CMainFrame(FrameServices services)
       exePath_(std::move(services.ExePath)),
       prompts_(*services.Questions),
       quit_(std::move(services.Quit)),
+      restartOnExit_(std::move(services.RestartOnExit)),
       downloader_(*services.Clock) {
   if (!services.CaFile.isEmpty()) downloader_.SetCaFile(services.CaFile);
 }
@@ -89,7 +90,7 @@ void CMainFrame::OnCommand(uint32_t id) {
       OnExit();
       break;
     case ID_SETTINGS:
-      // The settings command (OnSettings) is routed here once the frame runs the dialog.
+      OnSettings();
       break;
     default:
       break;

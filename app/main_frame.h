@@ -40,6 +40,7 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   void OnStart();
   void OnStop();
   void OnExit();
+  void OnSettings();
   bool OnUpdateStart() const;
   bool OnUpdateStop() const;
   bool OnUpdateSettings() const;
@@ -84,6 +85,7 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   QString exePath_;
   Prompts& prompts_;
   std::function<void(int)> quit_;
+  std::function<void()> restartOnExit_;
   FeedDownloader downloader_;
 };
 
