@@ -1,0 +1,252 @@
+"""What the end-to-end tests share: a private X server, a tray host, a loopback feed
+server, a temporary profile, the program itself, screenshots, and a guarantee that
+every process started here ends with the test, whichever way the test ends."""
+
+import ctypes
+import os
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+_PR_SET_PDEATHSIG = 1
+_libc = ctypes.CDLL(None, use_errno=True)
+
+
+def _die_with_parent():
+    # Runs in the child before exec: the kernel kills it if this test process dies,
+    # even by SIGKILL (e.g. a ctest time-out).
+    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
+def wait_until(predicate, timeout, step=0.05):
+    """The predicate's first true value, or None when the time is up."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(step)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+class Session:
+    """One test's world. Use as a context manager; everything it starts is killed on exit."""
+
+    def __init__(self, program, data_dir, artefacts, name):
+        self.program = program
+        self.data_dir = data_dir
+        self.artefacts = os.path.join(artefacts, name)
+        os.makedirs(self.artefacts, exist_ok=True)
+        self._tmp = tempfile.TemporaryDirectory(prefix="korvalen-e2e-")
+        self.root = self._tmp.name
+        self.config_home = os.path.join(self.root, "config")
+        self.folder = os.path.join(self.root, "out")
+        os.makedirs(self.folder)
+        self.display = None
+        self.port = None
+        self._procs = []
+        self._logs = []
+
+    def __enter__(self):
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+        return self
+
+    def __exit__(self, *exc):
+        for proc in reversed(self._procs):
+            if proc.poll() is None:
+                proc.kill()
+            proc.wait()
+        for log in self._logs:
+            log.close()
+        self._tmp.cleanup()
+        return False
+
+    # --- processes ---------------------------------------------------------------
+
+    def spawn(self, args, env=None, log_name=None):
+        out = subprocess.DEVNULL
+        if log_name:
+            out = open(os.path.join(self.artefacts, log_name), "wb")
+            self._logs.append(out)
+        proc = subprocess.Popen(args, env=env, stdout=out, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+        self._procs.append(proc)
+        return proc
+
+    def base_env(self, with_display=True):
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS",
+                            "XDG_CONFIG_HOME", "SESSION_MANAGER")}
+        if with_display:
+            env["DISPLAY"] = self.display
+        return env
+
+    def start_x(self):
+        read_fd, write_fd = os.pipe()
+        proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24",
+                                 "-nolisten", "tcp", "-noreset"],
+                                pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                preexec_fn=_die_with_parent)
+        self._procs.append(proc)
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as r:
+            while not number.endswith(b"\n"):
+                chunk = r.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        check(number.strip(), "Xvfb did not report a display")
+        self.display = ":" + number.decode().strip()
+        return proc
+
+    def start_tray_host(self):
+        return self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
+                           "--height", "32"], env=self.base_env())
+
+    def start_feed_server(self):
+        self.port = free_port()
+        proc = self.spawn([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(self.port),
+                           "--directory", self.data_dir], env=self.base_env(with_display=False))
+        url = "http://127.0.0.1:%d/sample-feed.xml" % self.port
+
+        def serving():
+            try:
+                with socket.create_connection(("127.0.0.1", self.port), timeout=0.5):
+                    return True
+            except OSError:
+                return False
+        check(wait_until(serving, 10), "the feed server did not come up")
+        return url
+
+    def write_profile(self, request, cities, run, period=10):
+        folder = os.path.join(self.config_home, "Tarnwick")
+        os.makedirs(folder, exist_ok=True)
+        lines = ["[Settings]", "Request=" + request, "Folder=" + self.folder, "Run=%d" % int(run),
+                 "PeriodInMin=%d" % period, "CityCnt=%d" % len(cities)]
+        lines += ["City%d=%d" % (i, c) for i, c in enumerate(cities)]
+        with open(os.path.join(folder, "Korvalen.conf"), "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+
+    def start_program(self, with_display=True, log_name="korvalen.log"):
+        env = self.base_env(with_display)
+        env["XDG_CONFIG_HOME"] = self.config_home
+        return self.spawn([self.program], env=env, log_name=log_name)
+
+    def log_text(self, log_name="korvalen.log"):
+        with open(os.path.join(self.artefacts, log_name), "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def city_files(self):
+        return sorted(n for n in os.listdir(self.folder) if n.startswith("city"))
+
+    # --- the X display -----------------------------------------------------------
+
+    def xdotool(self, *args):
+        result = subprocess.run(["xdotool", *args], env=self.base_env(), capture_output=True, text=True)
+        return result.stdout.split() if result.returncode == 0 else []
+
+    def program_windows(self):
+        return self.xdotool("search", "--onlyvisible", "--class", "korvalen")
+
+    def geometry(self, window):
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], env=self.base_env(),
+                             capture_output=True, text=True).stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+
+    def window_type(self, window):
+        return subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], env=self.base_env(),
+                              capture_output=True, text=True).stdout
+
+    def screenshot(self, name):
+        """The whole screen as a Picture; also kept as <artefacts>/<name>.png."""
+        ppm = os.path.join(self.root, name + ".ppm")
+        subprocess.run(["import", "-window", "root", "-depth", "8", ppm], env=self.base_env(), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        picture = Picture.read_ppm(ppm)
+        os.remove(ppm)
+        picture.write_png(os.path.join(self.artefacts, name + ".png"))
+        return picture
+
+
+class Picture:
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+
+    @staticmethod
+    def read_ppm(path):
+        with open(path, "rb") as f:
+            data = f.read()
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos)
+                continue
+            end = pos
+            while not data[end:end + 1].isspace():
+                end += 1
+            fields.append(data[pos:end])
+            pos = end
+        check(fields[0] == b"P6" and fields[3] == b"255", "unexpected screenshot format")
+        width, height = int(fields[1]), int(fields[2])
+        return Picture(width, height, data[pos + 1:pos + 1 + width * height * 3])
+
+    def pixel(self, x, y):
+        i = (y * self.width + x) * 3
+        return tuple(self.rgb[i:i + 3])
+
+    def share_near(self, box, colour, tolerance=30):
+        """The share of the box's pixels within `tolerance` of `colour` on every channel."""
+        x0, y0, w, h = box
+        hits = 0
+        for y in range(y0, y0 + h):
+            for x in range(x0, x0 + w):
+                p = self.pixel(x, y)
+                if all(abs(p[i] - colour[i]) <= tolerance for i in range(3)):
+                    hits += 1
+        return hits / float(w * h)
+
+    def write_png(self, path):
+        raw = b"".join(b"\x00" + self.rgb[y * self.width * 3:(y + 1) * self.width * 3]
+                       for y in range(self.height))
+
+        def chunk(kind, body):
+            return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+        header = struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0)
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 6))
+                    + chunk(b"IEND", b""))
+
+
+def run_test(body):
+    """Runs body(argv) and turns its outcome into the exit status ctest reads."""
+    try:
+        body(sys.argv[1:])
+    except Failure as failure:
+        print("FAILED: %s" % failure)
+        sys.exit(1)
+    print("PASSED")
