@@ -1,0 +1,574 @@
+// The settings command on a real main window: a loopback feed server, a temporary profile,
+// the real settings dialog driven through its widgets while its modal loop runs.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+
+#include "app/korvalen_app.h"
+#include "app/main_frame.h"
+#include "app/settings_command.h"
+#include "loopback_server.h"
+#include "manual_clock.h"
+#include "platform/autostart.h"
+#include "platform/profile_store.h"
+#include "qt_printers.h"
+#include "res/resource_ids.h"
+#include "res/string_table.h"
+#include "settings/settings_dialog.h"
+
+namespace korvalen::test {
+namespace {
+
+class QtApplicationEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+    QApplication::setQuitOnLastWindowClosed(false);  // as the program runs
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[32] = "settings_command_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] testing::Environment* const kQtEnvironment =
+    testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
+
+const std::string kFeed = R"(<?xml version="1.0" encoding="UTF-8"?>
+<isolation-info>
+  <index region-id="213" region-title="Москва" date="2020-05-12T14:30:00+03:00" level="2.7" description="Много людей"/>
+  <index region-id="2" region-title="Санкт-Петербург" date="2020-05-12T14:30:00+03:00" level="3.1"/>
+  <index region-id="54" region-title="Екатеринбург" date="2020-05-12T14:30:00+03:00" level="2.0"/>
+</isolation-info>
+)";
+
+const QString kSection = QStringLiteral("Settings");
+
+// What happened to the frame, in order: "warn:<text>", "restart", "quit:<code>".
+using EventLog = QStringList;
+
+class RecordingArea : public NotificationArea {
+ public:
+  explicit RecordingArea(QList<uint32_t>& pictures) : pictures_(pictures) {}
+  bool Add(const TrayIconRecord&) override { return true; }
+  bool Modify(const TrayIconRecord& record) override {
+    if ((record.Flags & kTrayFlagIcon) != 0) pictures_.append(record.PictureId);
+    return true;
+  }
+  bool Delete(const TrayIconRecord&) override { return true; }
+
+ private:
+  QList<uint32_t>& pictures_;
+};
+
+class RecordingPrompts : public Prompts {
+ public:
+  explicit RecordingPrompts(EventLog& log) : log_(log) {}
+  bool AskYesNo(const QString& text) override {
+    log_.append(QStringLiteral("ask:") + text);
+    return answerYes;
+  }
+  void Warn(const QString& text) override { log_.append(QStringLiteral("warn:") + text); }
+  bool answerYes = false;
+
+ private:
+  EventLog& log_;
+};
+
+// Runs `step` once on the first active modal dialog named `name`. The modal loop that
+// shows it leaves the test no other way in than an event of its own.
+class OnModal {
+ public:
+  OnModal(const QString& name, std::function<void(QDialog&)> step) : step_(std::move(step)) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this, name] {
+      auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (modal == nullptr || modal->objectName() != name) return;
+      timer_.stop();
+      ran_ = true;
+      step_(*modal);
+    });
+    timer_.start();
+  }
+  // The same for the settings dialog.
+  explicit OnModal(std::function<void(CSettingsDlg&)> step)
+      : OnModal(QStringLiteral("314"), [step = std::move(step)](QDialog& modal) {
+          auto* settings = qobject_cast<CSettingsDlg*>(&modal);
+          ASSERT_NE(settings, nullptr);
+          step(*settings);
+        }) {}
+  bool Ran() const { return ran_; }
+
+ private:
+  QTimer timer_;
+  std::function<void(QDialog&)> step_;
+  bool ran_ = false;
+};
+
+template <typename T>
+T& Control(const QWidget& dialog, const char* id) {
+  T* found = dialog.findChild<T*>(QLatin1String(id));
+  if (found == nullptr) throw std::runtime_error(std::string("no control ") + id);
+  return *found;
+}
+
+QStringList Lines(const QListWidget& list) {
+  QStringList lines;
+  for (int row = 0; row < list.count(); ++row) lines.append(list.item(row)->text());
+  return lines;
+}
+
+int OpenSettingsWindows() {
+  int count = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) {
+    if (widget->objectName() == QStringLiteral("314")) ++count;
+  }
+  return count;
+}
+
+void SpinFor(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
+// Lets the event loop run until `done` holds or five seconds have passed.
+bool SpinUntil(const std::function<bool()>& done) {
+  const QDeadlineTimer deadline(5000);
+  while (!done() && !deadline.hasExpired()) SpinFor(10);
+  return done();
+}
+
+// Adds the region labelled `label` through the city chooser.
+void AddCity(CSettingsDlg& dialog, const QString& label) {
+  OnModal chooser(QStringLiteral("315"), [label](QDialog& cities) {
+    auto& list = Control<QListWidget>(cities, "1004");
+    const QList<QListWidgetItem*> found = list.findItems(label, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1) << label.toStdString();
+    list.setCurrentItem(found.first());
+    Control<QPushButton>(cities, "1").click();
+  });
+  Control<QPushButton>(dialog, "1005").click();
+  EXPECT_TRUE(chooser.Ran());
+}
+
+void ClickOk(CSettingsDlg& dialog) { Control<QPushButton>(dialog, "1").click(); }
+void ClickCancel(CSettingsDlg& dialog) { Control<QPushButton>(dialog, "2").click(); }
+
+struct ProfileValues {
+  int32_t periodInMin = 10;
+  bool run = false;
+  QList<int32_t> cities{213};
+};
+
+class SettingsCommandTest : public testing::Test {
+ protected:
+  SettingsCommandTest() : server_([this](const RequestHead&) { return CurrentReply(); }) {
+    QDir().mkpath(Folder());
+  }
+  ~SettingsCommandTest() override { OpenSettingsDialog = nullptr; }
+
+  QString ConfigHome() const { return dir_.filePath(QStringLiteral("config")); }
+  QString Folder() const { return dir_.filePath(QStringLiteral("out")) + QLatin1Char('/'); }
+  QString FeedUrl() const { return server_.Url("/feed.xml"); }
+  QString ProfilePath() const { return ProfileStore(ConfigHome()).Location(); }
+  QByteArray ProfileBytes() const {
+    QFile file(ProfilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  int32_t SavedInt(const char* name) const {
+    return ProfileStore(ConfigHome()).GetProfileInt(kSection, QLatin1String(name), -12345);
+  }
+  QString SavedString(const char* name) const {
+    return ProfileStore(ConfigHome()).GetProfileString(kSection, QLatin1String(name), QString());
+  }
+
+  void WriteProfile(const ProfileValues& values) {
+    ProfileStore store(ConfigHome());
+    store.WriteProfileString(kSection, QStringLiteral("Request"), FeedUrl());
+    store.WriteProfileString(kSection, QStringLiteral("Folder"), Folder());
+    store.WriteProfileInt(kSection, QStringLiteral("PeriodInMin"), values.periodInMin);
+    store.WriteProfileInt(kSection, QStringLiteral("Run"), values.run ? 1 : 0);
+    store.WriteProfileInt(kSection, QStringLiteral("ProxyUse"), 0);
+    store.WriteProfileString(kSection, QStringLiteral("ProxyIP"), QStringLiteral("localhost"));
+    store.WriteProfileInt(kSection, QStringLiteral("ProxyPort"), 8080);
+    store.WriteProfileInt(kSection, QStringLiteral("CityCnt"), static_cast<int32_t>(values.cities.size()));
+    for (qsizetype i = 0; i < values.cities.size(); ++i) {
+      store.WriteProfileInt(kSection, QStringLiteral("City%1").arg(i), values.cities[i]);
+    }
+  }
+
+  CMainFrame& Create(const ProfileValues& values = {}) {
+    WriteProfile(values);
+    profile_ = std::make_unique<ProfileStore>(ConfigHome());
+    autostart_ = std::make_unique<AutostartList>(ConfigHome());
+    FrameServices services;
+    services.Clock = &clock;
+    services.Area = std::make_unique<RecordingArea>(pictures);
+    services.Profile = profile_.get();
+    services.Autostart = autostart_.get();
+    services.ExePath = QStringLiteral("/usr/bin/korvalen");
+    services.Questions = &prompts;
+    services.Quit = [this](int code) { events.append(QStringLiteral("quit:%1").arg(code)); };
+    services.RestartOnExit = [this] { events.append(QStringLiteral("restart")); };
+    frame_ = std::make_unique<CMainFrame>(std::move(services));
+    EXPECT_EQ(frame_->OnCreate(), 0);
+    return *frame_;
+  }
+
+  void Tick() { frame_->OnTimer(frame_->TimerId); }
+  size_t Downloads() const { return server_.Requests().size(); }
+  void ServeFeed() { SetReply(HttpReply(200, kFeed)); }
+  void ServeStatus(int status) { SetReply(HttpReply(status, "unavailable")); }
+
+  // The settings command as the tray menu gives it, with `step` run on the open dialog.
+  void RunSettings(const std::function<void(CSettingsDlg&)>& step) {
+    OnModal driver(step);
+    frame_->OnCommand(ID_SETTINGS);
+    ASSERT_TRUE(driver.Ran()) << "the settings dialog did not open";
+  }
+
+  ManualClock clock{1'000'000};
+  QList<uint32_t> pictures;
+  EventLog events;
+  RecordingPrompts prompts{events};
+
+ private:
+  Reply CurrentReply() {
+    std::lock_guard lock(mutex_);
+    return reply_;
+  }
+  void SetReply(Reply reply) {
+    std::lock_guard lock(mutex_);
+    reply_ = std::move(reply);
+  }
+
+  QTemporaryDir dir_;
+  std::mutex mutex_;
+  Reply reply_ = HttpReply(404);
+  LoopbackServer server_;
+  std::unique_ptr<ProfileStore> profile_;
+  std::unique_ptr<AutostartList> autostart_;
+  std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(SettingsCommandTest, OkWithPeriodAndCityChangedSavesAndDownloadsAtTheNextTickWithoutRestart) {
+  // Acquisition is on and its last download failed: the menu offers Settings in the Error state.
+  ServeStatus(503);
+  CMainFrame& frame = Create({.periodInMin = 10, .run = true, .cities = {213}});
+  Tick();
+  Tick();  // shows what the first one left
+  ASSERT_EQ(Downloads(), 1u);
+  ASSERT_EQ(frame.ShownState, RunState::Error);
+  ASSERT_TRUE(frame.IsCommandEnabled(ID_SETTINGS));
+
+  ServeFeed();
+  clock.Advance(1000);
+  RunSettings([](CSettingsDlg& dialog) {
+    Control<QSpinBox>(dialog, "1015").setValue(5);
+    AddCity(dialog, QStringLiteral("Екатеринбург (54)"));
+    ClickOk(dialog);
+  });
+  EXPECT_EQ(Downloads(), 2u) << "the empty feed was fetched for the dialog";
+  EXPECT_TRUE(events.isEmpty()) << events.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(frame.Settings.PeriodInMin, 5);
+  // In the dialog's order, which lists the cities alphabetically.
+  EXPECT_EQ(frame.Settings.Cities, (QList<int32_t>{54, 213}));
+  EXPECT_EQ(SavedInt("PeriodInMin"), 5);
+  EXPECT_EQ(SavedInt("CityCnt"), 2);
+  EXPECT_EQ(SavedInt("City0"), 54);
+  EXPECT_EQ(SavedInt("City1"), 213);
+  EXPECT_EQ(OpenSettingsDialog, nullptr);
+  EXPECT_EQ(OpenSettingsWindows(), 0);
+
+  // Only a minute after the failed download: the 5-minute period has not passed, yet
+  // the confirmed settings bring the download forward.
+  clock.Advance(60'000);
+  Tick();
+  EXPECT_EQ(Downloads(), 3u);
+  EXPECT_FALSE(frame.Feed.Failed);
+  EXPECT_TRUE(QFile::exists(Folder() + QStringLiteral("city213.txt")));
+  EXPECT_TRUE(QFile::exists(Folder() + QStringLiteral("city54.txt")));
+}
+
+struct RestartCase {
+  friend void PrintTo(const RestartCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::function<void(CSettingsDlg&)> edit;
+  bool proxyUse;
+  QString proxyIP;
+  int32_t proxyPort;
+};
+
+class SettingsCommandRestart : public SettingsCommandTest,
+                               public testing::WithParamInterface<RestartCase> {};
+
+TEST_P(SettingsCommandRestart, WarnsThenAsksForARestartAndQuitsWithCodeOne) {
+  const RestartCase& c = GetParam();
+  ServeFeed();
+  CMainFrame& frame = Create();
+  RunSettings([&c](CSettingsDlg& dialog) {
+    c.edit(dialog);
+    ClickOk(dialog);
+  });
+  EXPECT_EQ(events, (EventLog{QStringLiteral("warn:") + LoadText(IDS_RESTART_NEEDED),
+                              QStringLiteral("restart"), QStringLiteral("quit:1")}));
+  EXPECT_EQ(LoadText(IDS_RESTART_NEEDED),
+            QStringLiteral("Нужно перезапустить приложение, чтобы применились новые настройки"));
+  // Saved before the quit, so the new instance reads them.
+  EXPECT_EQ(SavedInt("ProxyUse"), c.proxyUse ? 1 : 0);
+  EXPECT_EQ(SavedString("ProxyIP"), c.proxyIP);
+  EXPECT_EQ(SavedInt("ProxyPort"), c.proxyPort);
+  EXPECT_EQ(frame.Settings.ProxyPort, c.proxyPort);
+  EXPECT_NE(frame.TimerId, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RestartFields, SettingsCommandRestart,
+    testing::Values(
+        RestartCase{"ProxySwitchedOn", [](CSettingsDlg& d) { Control<QCheckBox>(d, "1011").click(); },
+                    true, QStringLiteral("localhost"), 8080},
+        RestartCase{"AnotherPortWhileTheProxyStaysOff",
+                    [](CSettingsDlg& d) {
+                      Control<QCheckBox>(d, "1011").click();  // the box takes text only when on
+                      Control<QLineEdit>(d, "1013").setText(QStringLiteral("3128"));
+                      Control<QCheckBox>(d, "1011").click();
+                    },
+                    false, QStringLiteral("localhost"), 3128},
+        RestartCase{"AnotherHostWhileTheProxyStaysOff",
+                    [](CSettingsDlg& d) { Control<QLineEdit>(d, "1012").setText(QStringLiteral("Localhost")); },
+                    false, QStringLiteral("Localhost"), 8080}),
+    [](const testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SettingsCommandTest, CancelChangesNothingForcesNoDownloadAndTheTimerRunsAgain) {
+  ServeFeed();
+  CMainFrame& frame = Create({.periodInMin = 10, .run = true, .cities = {213}});
+  Tick();  // the first acquisition
+  ASSERT_EQ(Downloads(), 1u);
+  frame.OnCommand(ID_STOP);
+  Tick();
+  ASSERT_EQ(frame.ShownState, RunState::Stopped);
+  frame.OnCommand(ID_START);
+  Tick();  // downloads again at once, as Start does
+  ASSERT_EQ(Downloads(), 2u);
+  // While running, Settings is not offered; the command itself runs nonetheless.
+  ASSERT_FALSE(frame.IsCommandEnabled(ID_SETTINGS));
+
+  const Settings before = frame.Settings;
+  const uint32_t lastRequest = frame.LastRequestTick;
+  const QByteArray profile = ProfileBytes();
+  OnModal driver([](CSettingsDlg& dialog) {
+    Control<QSpinBox>(dialog, "1015").setValue(3);
+    Control<QCheckBox>(dialog, "1011").click();
+    Control<QLineEdit>(dialog, "1002").setText(QStringLiteral("/elsewhere/"));
+    ClickCancel(dialog);
+  });
+  frame.OnSettings();
+  ASSERT_TRUE(driver.Ran());
+
+  EXPECT_EQ(frame.Settings, before);
+  EXPECT_EQ(frame.LastRequestTick, lastRequest);
+  EXPECT_EQ(ProfileBytes(), profile);
+  EXPECT_TRUE(events.isEmpty()) << events.join(QLatin1Char('|')).toStdString();
+  EXPECT_EQ(Downloads(), 2u) << "the feed was there; nothing was fetched for the dialog";
+  clock.Advance(60'000);
+  Tick();
+  EXPECT_EQ(Downloads(), 2u) << "Cancel must not bring the download forward";
+
+  // The real timer ticks again: a failure set now shows at the next tick.
+  ASSERT_NE(frame.TimerId, 0);
+  frame.Feed.Failed = true;
+  EXPECT_TRUE(SpinUntil([&] { return frame.ShownState == RunState::Error; }));
+}
+
+TEST_F(SettingsCommandTest, EmptyFeedIsDownloadedBeforeTheDialogWhichListsItsCities) {
+  ServeFeed();
+  CMainFrame& frame = Create({.cities = {2, 999}});
+  ASSERT_TRUE(frame.Feed.FeedText.isEmpty());
+  RunSettings([this](CSettingsDlg& dialog) {
+    EXPECT_EQ(Downloads(), 1u);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor ends before the dialog";
+    ASSERT_EQ(dialog.Regions.size(), 3);
+    // An id the feed does not name stays in the list by its number.
+    EXPECT_EQ(Lines(Control<QListWidget>(dialog, "1004")),
+              (QStringList{QStringLiteral("(999)"), QStringLiteral("Санкт-Петербург (2)")}));
+    ClickOk(dialog);
+  });
+  EXPECT_FALSE(frame.Feed.FeedText.isEmpty());
+  EXPECT_FALSE(frame.Feed.Failed);
+  EXPECT_EQ(frame.Settings.Cities, (QList<int32_t>{999, 2}));
+  EXPECT_TRUE(events.isEmpty()) << events.join(QLatin1Char('|')).toStdString();
+}
+
+TEST_F(SettingsCommandTest, FailedDownloadStillOpensTheDialogAndShowsTheError) {
+  ServeStatus(500);
+  CMainFrame& frame = Create({.cities = {213}});
+  RunSettings([](CSettingsDlg& dialog) {
+    EXPECT_TRUE(dialog.Regions.isEmpty());
+    EXPECT_EQ(Lines(Control<QListWidget>(dialog, "1004")), (QStringList{QStringLiteral("(213)")}));
+    ClickCancel(dialog);
+  });
+  EXPECT_EQ(Downloads(), 1u);
+  EXPECT_TRUE(frame.Feed.Failed);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  Tick();
+  EXPECT_EQ(frame.ShownState, RunState::Error);
+}
+
+TEST_F(SettingsCommandTest, SecondSettingsCommandRestoresTheOpenDialog) {
+  ServeFeed();
+  CMainFrame& frame = Create();
+  CSettingsDlg* restored = nullptr;
+  bool minimizedBefore = false;
+  RunSettings([&](CSettingsDlg& dialog) {
+    EXPECT_EQ(OpenSettingsDialog, &dialog);
+    dialog.showMinimized();
+    minimizedBefore = dialog.isMinimized();
+    frame.OnCommand(ID_SETTINGS);
+    restored = OpenSettingsDialog;
+    EXPECT_EQ(OpenSettingsWindows(), 1);
+    EXPECT_FALSE(dialog.isMinimized());
+    EXPECT_TRUE(dialog.isVisible());
+    ClickCancel(dialog);
+  });
+  EXPECT_TRUE(minimizedBefore) << "the platform could not minimise; the restore went untested";
+  EXPECT_NE(restored, nullptr);
+  EXPECT_EQ(Downloads(), 1u) << "the second command fetched nothing";
+  EXPECT_EQ(OpenSettingsDialog, nullptr);
+  EXPECT_EQ(OpenSettingsWindows(), 0);
+}
+
+TEST_F(SettingsCommandTest, NoTickRunsWhileTheDialogIsOpen) {
+  ServeFeed();
+  CMainFrame& frame = Create({.periodInMin = 1, .run = true, .cities = {213}});
+  Tick();
+  ASSERT_EQ(Downloads(), 1u);
+  frame.OnCommand(ID_STOP);
+  Tick();
+  const int timerId = frame.TimerId;
+  size_t downloadsWhileOpen = 0;
+  RunSettings([&](CSettingsDlg& dialog) {
+    EXPECT_EQ(frame.TimerId, timerId) << "the id is kept while the timer is stopped";
+    // A tick now would download (acquisition on and due) and show the error.
+    frame.Active = true;
+    frame.Feed.Failed = true;
+    clock.Advance(10 * 60'000);
+    SpinFor(1500);
+    downloadsWhileOpen = Downloads();
+    EXPECT_EQ(frame.ShownState, RunState::Stopped);
+    ClickCancel(dialog);
+  });
+  EXPECT_EQ(downloadsWhileOpen, 1u);
+  EXPECT_NE(frame.TimerId, 0);
+  EXPECT_TRUE(SpinUntil([&] { return Downloads() == 2u; })) << "the timer did not resume";
+}
+
+// The application object around the frame: real quit requests and the real restart.
+class SettingsCommandAppTest : public SettingsCommandTest {
+ protected:
+  AppEnvironment Environment() {
+    AppEnvironment env;
+    env.LockName = QStringLiteral("korvalen-settings-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    env.ConfigHome = ConfigHome();
+    env.ExePath = StarterScript();
+    env.Clock = &clock;
+    env.Questions = &prompts;
+    env.MakeArea = [this] { return std::make_unique<RecordingArea>(pictures); };
+    return env;
+  }
+  // Stands in for the executable a restart starts: notes each start in a file.
+  QString StarterScript() {
+    const QString path = Folder() + QStringLiteral("started.sh");
+    QFile script(path);
+    if (script.open(QIODevice::WriteOnly)) {
+      script.write(QStringLiteral("#!/bin/sh\necho started >> '%1'\n").arg(StartsPath()).toUtf8());
+      script.close();
+    }
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+  }
+  QString StartsPath() const { return Folder() + QStringLiteral("starts.txt"); }
+  QByteArray Starts() const {
+    QFile file(StartsPath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+};
+
+TEST_F(SettingsCommandAppTest, ProxyChangeEndsTheLoopWithCodeOneAndStartsOneNewInstance) {
+  ServeFeed();
+  WriteProfile({});
+  CKorvalenApp app(Environment());
+  ASSERT_TRUE(app.InitInstance());
+  OnModal driver([](CSettingsDlg& dialog) {
+    Control<QLineEdit>(dialog, "1013").setText(QStringLiteral("3128"));
+    ClickOk(dialog);
+  });
+  QTimer::singleShot(0, [&app] { app.MainFrame()->OnCommand(ID_SETTINGS); });
+  EXPECT_EQ(QCoreApplication::exec(), 1);
+  ASSERT_TRUE(driver.Ran());
+  EXPECT_EQ(events, (EventLog{QStringLiteral("warn:") + LoadText(IDS_RESTART_NEEDED)}));
+  EXPECT_TRUE(app.RestartOnExit);
+  EXPECT_EQ(SavedInt("ProxyPort"), 3128);
+  EXPECT_EQ(Starts(), QByteArray()) << "nothing starts before the way out";
+
+  EXPECT_EQ(app.ExitInstance(), 1);
+  EXPECT_TRUE(SpinUntil([this] { return !Starts().isEmpty(); }));
+  SpinFor(300);  // a second start, were there one, would have written by now
+  EXPECT_EQ(Starts(), QByteArray("started\n"));
+}
+
+TEST_F(SettingsCommandAppTest, ExitConfirmedWhileTheDialogIsOpenCancelsItAndQuits) {
+  ServeFeed();
+  WriteProfile({});
+  const QByteArray profile = ProfileBytes();
+  prompts.answerYes = true;
+  CKorvalenApp app(Environment());
+  ASSERT_TRUE(app.InitInstance());
+  bool dialogStillOpen = false;
+  OnModal driver([&](CSettingsDlg& dialog) {
+    Control<QLineEdit>(dialog, "1013").setText(QStringLiteral("3128"));
+    Control<QSpinBox>(dialog, "1015").setValue(7);
+    app.MainFrame()->OnCommand(ID_EXIT);
+    dialogStillOpen = dialog.isVisible();
+  });
+  QTimer::singleShot(0, [&app] { app.MainFrame()->OnCommand(ID_SETTINGS); });
+  EXPECT_EQ(QCoreApplication::exec(), 1);
+  ASSERT_TRUE(driver.Ran());
+  EXPECT_TRUE(dialogStillOpen) << "the quit request itself must end the dialog";
+  EXPECT_EQ(events, (EventLog{QStringLiteral("ask:") + LoadText(IDS_CONFIRM_EXIT)}));
+  EXPECT_FALSE(app.RestartOnExit);
+  EXPECT_EQ(app.MainFrame()->Settings.PeriodInMin, 10);
+  EXPECT_EQ(ProfileBytes(), profile);
+  EXPECT_EQ(OpenSettingsDialog, nullptr);
+  EXPECT_EQ(OpenSettingsWindows(), 0);
+  EXPECT_NE(app.MainFrame()->TimerId, 0) << "the timer runs again until the way out";
+  EXPECT_EQ(app.ExitInstance(), 1);
+  SpinFor(300);
+  EXPECT_EQ(Starts(), QByteArray());
+}
+
+}  // namespace
+}  // namespace korvalen::test
