@@ -105,7 +105,9 @@ def body(argv):
             s.start_tray_host()
             first = s.start_program()
             icon = wait_until(lambda: icon_window(s), 15)
-            check(icon, "no tray icon")
+            # The lock is machine-wide: another test's instance elsewhere makes this one end at once.
+            check(icon, "no tray icon (program %s):\n%s" % (
+                "running" if first.poll() is None else "ended with %s" % first.poll(), s.log_text()))
 
             # 1. No feed yet: the command downloads it, then the dialog lists its cities.
             dialog = open_settings(s, icon)
@@ -114,10 +116,11 @@ def body(argv):
             check(not os.path.exists(proxy_log), "the download went through the proxy while it is off")
             s.xdotool("key", "Return")  # OK, nothing changed
             check(wait_until(lambda: closed(s, dialog), 5), "OK did not close the dialog")
-            saved = wait_until(lambda: profile(s).get("ProxyUse") == "0" and profile(s), 5)
+            # The values reach the file one by one: wait for the whole record.
+            expected = {"ProxyUse": "0", "Run": "0", "ProxyPort": str(proxy_port), "CityCnt": "2",
+                        "City0": "213", "City1": "2"}
+            saved = wait_until(lambda: all(profile(s).get(k) == v for k, v in expected.items()), 5)
             check(saved, "OK did not save the profile: %s" % profile(s))
-            check(saved.get("Run") == "0" and saved.get("ProxyPort") == str(proxy_port),
-                  "unexpected saved values: %s" % saved)
             time.sleep(1.5)
             check(first.poll() is None, "the program ended after OK without a restart field changed")
             check(s.city_files() == [], "OK started acquisition: %s" % s.city_files())
