@@ -35,6 +35,12 @@ def wait_until(predicate, timeout, step=0.05):
         time.sleep(step)
 
 
+def instance_lock_held(name="Korvalen"):
+    """Whether some process holds the program's lock (an abstract Unix socket)."""
+    with open("/proc/net/unix") as f:
+        return any(line.split()[-1] == "@" + name for line in f if len(line.split()) >= 8)
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -149,7 +155,12 @@ class Session:
         with open(os.path.join(folder, "Korvalen.conf"), "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
 
-    def start_program(self, with_display=True, log_name="korvalen.log"):
+    def start_program(self, with_display=True, log_name="korvalen.log", expect_lock_free=True):
+        if expect_lock_free:
+            # The lock is machine-wide: a Korvalen started elsewhere (another test run,
+            # the demo) would turn this start into a silent second instance.
+            check(wait_until(lambda: not instance_lock_held(), 90),
+                  "another Korvalen holds the single-instance lock on this machine")
         env = self.base_env(with_display)
         env["XDG_CONFIG_HOME"] = self.config_home
         return self.spawn([self.program], env=env, log_name=log_name)

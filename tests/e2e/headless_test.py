@@ -12,7 +12,7 @@ def body(argv):
         proc = s.start_program(with_display=False)
         expected = ["city2.txt", "city213.txt", "city54.txt"]
         check(wait_until(lambda: s.city_files() == expected or None, 15),
-              "no city files without a display: %s" % s.city_files())
+              "no city files without a display: %s (program ended with %s)" % (s.city_files(), proc.poll()))
         check(proc.poll() is None, "the program ended without a display")
         proc.terminate()
         code = proc.wait(timeout=10)

@@ -4,7 +4,7 @@ ends the program the orderly way with code 0."""
 
 import time
 
-from e2e_support import Session, check, run_test, wait_until
+from e2e_support import Session, check, instance_lock_held, run_test, wait_until
 
 
 def ends_within(proc, seconds):
@@ -22,9 +22,11 @@ def body(argv):
         s.write_profile(url, [213], run=True, period=10)
 
         first = s.start_program(log_name="first.log")
-        check(wait_until(lambda: s.city_files() == ["city213.txt"] or None, 15), "the first instance wrote nothing")
+        check(wait_until(lambda: s.city_files() == ["city213.txt"] or None, 15),
+              "the first instance wrote nothing (it ended with %s)" % first.poll())
+        check(instance_lock_held(), "the first instance holds no single-instance lock")
 
-        second = s.start_program(log_name="second.log")
+        second = s.start_program(log_name="second.log", expect_lock_free=False)
         check(ends_within(second, 5) == 0, "the second instance did not end at once with code 0")
         check(s.log_text("second.log").find("Korvalen") < 0, "the second instance said something")
         time.sleep(1)
@@ -32,6 +34,7 @@ def body(argv):
 
         first.kill()
         first.wait()
+        check(wait_until(lambda: not instance_lock_held(), 5), "the lock outlived the killed instance")
         third = s.start_program(log_name="third.log")
         time.sleep(2)
         check(third.poll() is None, "the start after SIGKILL was refused (code %s)" % third.poll())
