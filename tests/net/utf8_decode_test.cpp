@@ -71,3 +71,72 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace korvalen
+
+namespace korvalen {
+namespace {
+
+// Long ASCII stretches are taken in blocks; a character of any length may sit at any
+// offset from a block's start, and must be decoded (or refused) exactly as alone.
+struct Piece {
+  const char* name;
+  QByteArray bytes;
+  QString text;  // empty when `bytes` is invalid
+};
+
+QByteArray AsciiRun(int length) {
+  QByteArray run;
+  for (int i = 0; i < length; ++i) run += char('a' + i % 26);
+  return run;
+}
+
+class NetUtf8AtEveryOffset : public ::testing::TestWithParam<Piece> {};
+
+TEST_P(NetUtf8AtEveryOffset, DecodesOrRefusesWhateverSurroundsIt) {
+  const Piece& piece = GetParam();
+  for (int before = 0; before <= 40; ++before) {
+    for (int after : {0, 1, 15, 16, 17, 33}) {
+      const QByteArray bytes = AsciiRun(before) + piece.bytes + AsciiRun(after);
+      const auto decoded = DecodeUtf8(bytes);
+      SCOPED_TRACE(testing::Message() << "before " << before << " after " << after);
+      if (piece.text.isEmpty()) {
+        EXPECT_FALSE(decoded.has_value());
+      } else {
+        ASSERT_TRUE(decoded.has_value());
+        EXPECT_EQ(*decoded, QString::fromLatin1(AsciiRun(before)) + piece.text + QString::fromLatin1(AsciiRun(after)));
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NetUtf8AtEveryOffset,
+    ::testing::Values(
+        Piece{"two_bytes", "\xD0\x9C\xD0\xBE", QString::fromUtf16(u"Мо")},
+        Piece{"three_bytes", "\xE2\x82\xAC", QString(QChar(0x20AC))},
+        Piece{"four_bytes", "\xF0\x9F\x98\x80", QString::fromUtf16(u"\U0001F600")},
+        Piece{"byte_order_mark", "\xEF\xBB\xBF", QString(QChar(0xFEFF))},
+        Piece{"nul_byte", QByteArray("\0", 1), QString(QChar(0))},
+        Piece{"delete_char", "\x7F", QString(QChar(0x7F))},
+        Piece{"lone_continuation", "\x80", QString()},
+        Piece{"overlong", "\xC0\xAF", QString()},
+        Piece{"encoded_surrogate", "\xED\xA0\x80", QString()},
+        Piece{"missing_continuation", "\xE2\x82", QString()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NetUtf8Long, MixedTextOfManyBlocksDecodesWhole) {
+  QByteArray bytes;
+  QString text;
+  for (int i = 0; i < 500; ++i) {
+    bytes += AsciiRun(i % 37) + "\xD0\x9C" + AsciiRun(i % 5) + "\xF0\x9F\x98\x80";
+    text += QString::fromLatin1(AsciiRun(i % 37)) + QString::fromUtf16(u"М") + QString::fromLatin1(AsciiRun(i % 5)) +
+            QString::fromUtf16(u"\U0001F600");
+  }
+  const auto decoded = DecodeUtf8(bytes);
+  ASSERT_TRUE(decoded.has_value());
+  EXPECT_EQ(*decoded, text);
+  bytes.chop(1);  // the last character now breaks off
+  EXPECT_FALSE(DecodeUtf8(bytes).has_value());
+}
+
+}  // namespace
+}  // namespace korvalen
