@@ -2,6 +2,8 @@
 #include "xml/xml_tree.h"
 #include "xml/xml_tree_builder.h"
 
+#include <utility>
+
 namespace korvalen {
 
 XmlDocument::XmlDocument() {
@@ -22,8 +24,8 @@ bool XmlDocument::Parse(QString text) {
   Text.clear();
   DestroyContent();
   Nodes.assign(1, this);
-  const QStringView content = QStringView(text).mid(XmlDeclarationEnd(text));
-  LastResult = Builder->Build(content, *this);
+  const qsizetype start = XmlDeclarationEnd(text);
+  LastResult = Builder->Build(std::move(text), start, *this);
   return LastResult == 0;
 }
 

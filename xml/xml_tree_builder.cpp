@@ -83,13 +83,30 @@ XmlTreeBuilder::~XmlTreeBuilder() {
   if (reader_ != nullptr) xmlFreeTextReader(reader_);
 }
 
-int32_t XmlTreeBuilder::Build(QStringView text, XmlDocument& document) {
+int32_t XmlTreeBuilder::Build(QString text, qsizetype start, XmlDocument& document) {
   current_ = &document;
   before_wrapper_ = true;
   if (CreationResult != 0) return CreationResult;
+  const bool loaded = LoadInput(QStringView(text).sliced(start));
+  text = QString();
+  if (!loaded) return kXmlAttachFailed;
 
-  // Converted once, here, so the reader never meets UTF-16 (and its error paths for
-  // lone surrogates); a lone surrogate becomes U+FFFD.
+  GlobalErrorSilencer silencer;
+  if (xmlReaderNewMemory(reader_, input_.constData(), static_cast<int>(input_.size()), nullptr,
+                         "UTF-8", kReaderOptions) != 0) {
+    ReleaseInput();
+    return kXmlAttachFailed;
+  }
+  xmlTextReaderSetStructuredErrorHandler(reader_, IgnoreStructured, nullptr);
+  names_.clear();
+  const int32_t result = ReadNodes();
+  ReleaseInput();
+  return result;
+}
+
+// Converted once, here, so the reader never meets UTF-16 (and its error paths for
+// lone surrogates); a lone surrogate becomes U+FFFD.
+bool XmlTreeBuilder::LoadInput(QStringView text) {
   QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
   const qsizetype open = sizeof kWrapperOpen - 1;
   const qsizetype close = sizeof kWrapperClose - 1;
@@ -99,16 +116,16 @@ int32_t XmlTreeBuilder::Build(QStringView text, XmlDocument& document) {
   out = encoder.appendToBuffer(out + open, text);
   std::memcpy(out, kWrapperClose, close);
   input_.truncate(out + close - input_.constData());
-
   // The reader counts its input in int; a larger text is refused rather than truncated.
-  if (input_.size() > std::numeric_limits<int>::max()) return kXmlAttachFailed;
-  GlobalErrorSilencer silencer;
-  if (xmlReaderNewMemory(reader_, input_.constData(), static_cast<int>(input_.size()), nullptr,
-                         "UTF-8", kReaderOptions) != 0)
-    return kXmlAttachFailed;
-  xmlTextReaderSetStructuredErrorHandler(reader_, IgnoreStructured, nullptr);
-  names_.clear();
-  return ReadNodes();
+  if (input_.size() <= std::numeric_limits<int>::max()) return true;
+  input_ = QByteArray();
+  return false;
+}
+
+// The reader reads the input in place, so it is moved onto an empty one first.
+void XmlTreeBuilder::ReleaseInput() {
+  xmlReaderNewMemory(reader_, kWrapperOpen, 0, nullptr, "UTF-8", kReaderOptions);
+  input_ = QByteArray();
 }
 
 int32_t XmlTreeBuilder::ReadNodes() {

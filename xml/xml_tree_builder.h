@@ -28,13 +28,16 @@ class XmlTreeBuilder {
   XmlTreeBuilder(const XmlTreeBuilder&) = delete;
   XmlTreeBuilder& operator=(const XmlTreeBuilder&) = delete;
 
-  // One pass over `text` as the content of the wrapper that `document` stands for.
-  // The document must already be emptied.
-  int32_t Build(QStringView text, XmlDocument& document);
+  // One pass over `text` from position `start` on, as the content of the wrapper that
+  // `document` stands for. The document must already be emptied. The text is let go
+  // once the reader has its own copy, and that copy once the pass is over.
+  int32_t Build(QString text, qsizetype start, XmlDocument& document);
 
   int32_t CreationResult = 0;
 
  private:
+  bool LoadInput(QStringView text);
+  void ReleaseInput();
   int32_t ReadNodes();
   int32_t OnStartElement();
   int32_t OnText();
