@@ -47,28 +47,27 @@ class GlobalErrorSilencer {
   void* structured_context_;
 };
 
-// Decodes in place at the end of `target`. A U+FEFF at the start of a value or text is
-// content here, not a byte-order mark to drop (as QString::fromUtf8 would).
-void AppendUtf8(QString& target, const char* utf8) {
-  const QByteArrayView bytes(utf8, static_cast<qsizetype>(std::strlen(utf8)));
+constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// A U+FEFF at the start of a value or text is content here, not a byte-order mark to
+// drop, as QString::fromUtf8 would; only that rare case takes the slower decoder.
+QString FromUtf8(std::string_view utf8) {
+  if (!utf8.starts_with(kUtf8Bom)) return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   QStringDecoder decoder(QStringDecoder::Utf8,
                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-  const qsizetype old_size = target.size();
-  target.resize(old_size + decoder.requiredSpace(bytes.size()));
-  QChar* end = decoder.appendToBuffer(target.data() + old_size, bytes);
-  target.truncate(end - target.constData());
+  return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
-QString FromUtf8(const char* utf8) {
-  QString text;
-  AppendUtf8(text, utf8);
-  return text;
-}
+std::string_view ViewOf(const xmlChar* utf8) { return reinterpret_cast<const char*>(utf8); }
 
 QString LocalPart(const char* name) {
   const char* colon = std::strrchr(name, ':');
   return FromUtf8(colon != nullptr ? colon + 1 : name);
 }
+
+// Bounds on the shared values, so that a feed of unique values costs little extra.
+constexpr size_t kMaxSharedLength = 64;
+constexpr size_t kMaxSharedValues = 8192;
 
 }  // namespace
 
@@ -126,6 +125,7 @@ bool XmlTreeBuilder::LoadInput(QStringView text) {
 void XmlTreeBuilder::ReleaseInput() {
   xmlReaderNewMemory(reader_, kWrapperOpen, 0, nullptr, "UTF-8", kReaderOptions);
   input_ = QByteArray();
+  values_.clear();
 }
 
 int32_t XmlTreeBuilder::ReadNodes() {
@@ -162,7 +162,7 @@ int32_t XmlTreeBuilder::OnStartElement() {
     if (name == nullptr) return kXmlNoName;
     const xmlChar* value = xmlTextReaderConstValue(reader_);
     if (value == nullptr) return kXmlNoValue;
-    element->AddAttribute(*name, FromUtf8(reinterpret_cast<const char*>(value)));
+    element->AddAttribute(*name, AttributeValue(ViewOf(value)));
   }
   if (self_closing) current_ = element->Parent;
   return 0;
@@ -172,7 +172,7 @@ int32_t XmlTreeBuilder::OnText() {
   if (before_wrapper_) return 0;
   const xmlChar* value = xmlTextReaderConstValue(reader_);
   if (value == nullptr) return kXmlNoValue;
-  AppendUtf8(current_->Text, reinterpret_cast<const char*>(value));
+  current_->Text += FromUtf8(ViewOf(value));
   return 0;
 }
 
@@ -200,6 +200,14 @@ const QString* XmlTreeBuilder::LocalName() {
     known.Local = LocalPart(raw);
   }
   return &known.Local;
+}
+
+QString XmlTreeBuilder::AttributeValue(std::string_view utf8) {
+  if (utf8.size() > kMaxSharedLength) return FromUtf8(utf8);
+  if (const auto known = values_.find(utf8); known != values_.end()) return known->second;
+  QString value = FromUtf8(utf8);
+  if (values_.size() < kMaxSharedValues) values_.emplace(utf8, value);
+  return value;
 }
 
 }  // namespace korvalen

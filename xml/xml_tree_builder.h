@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "xml/xml_tree.h"
@@ -43,6 +45,7 @@ class XmlTreeBuilder {
   int32_t OnText();
   int32_t OnEndElement();
   const QString* LocalName();
+  QString AttributeValue(std::string_view utf8);
 
   _xmlTextReader* reader_ = nullptr;
   QByteArray input_;  // the wrapped text as UTF-8; the reader reads it in place
@@ -53,6 +56,12 @@ class XmlTreeBuilder {
     QString Local;
   };
   std::unordered_map<const void*, KnownName> names_;  // by the reader's address of the name
+  struct BytesHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view bytes) const { return std::hash<std::string_view>{}(bytes); }
+  };
+  // Short values that recur (dates, levels, descriptions) share one string within a pass.
+  std::unordered_map<std::string, QString, BytesHash, std::equal_to<>> values_;
 };
 
 }  // namespace korvalen
