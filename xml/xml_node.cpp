@@ -8,7 +8,7 @@ XmlNode::~XmlNode() { DestroyContent(); }
 
 void XmlNode::DestroyContent() {
   while (!Children.empty()) Children.pop_back();
-  while (!Attributes.empty()) Attributes.pop_back();
+  Attributes.clear();
 }
 
 XmlNode* XmlNode::AddChild(const QString& name) {
@@ -25,12 +25,9 @@ XmlNode* XmlNode::AddChild(const QString& name) {
 }
 
 XmlAttribute* XmlNode::AddAttribute(const QString& name, const QString& value) {
-  auto attribute = std::make_unique<XmlAttribute>();
-  attribute->Name = name;
-  attribute->Value = value;
-  ReplaceAll(attribute->Value, u">", u"&gt;");
-  Attributes.push_back(std::move(attribute));
-  return Attributes.back().get();
+  XmlAttribute& attribute = Attributes.emplace_back(XmlAttribute{name, value});
+  ReplaceAll(attribute.Value, u">", u"&gt;");
+  return &attribute;
 }
 
 void XmlNode::AppendText(const QChar* chars, qsizetype count) {
@@ -45,9 +42,9 @@ XmlNode* XmlNode::FindChild(QStringView name) const {
   return nullptr;
 }
 
-XmlAttribute* XmlNode::FindAttribute(QStringView name) const {
+const XmlAttribute* XmlNode::FindAttribute(QStringView name) const {
   for (const auto& attribute : Attributes)
-    if (attribute->Name == name) return attribute.get();
+    if (attribute.Name == name) return &attribute;
   return nullptr;
 }
 

@@ -31,19 +31,20 @@ class XmlNode {
   XmlNode* Parent = nullptr;       // not owning; null for the document
   XmlDocument* Document = nullptr; // not owning
   uint32_t Id = 0;                 // position in Document->Nodes
-  std::vector<std::unique_ptr<XmlAttribute>> Attributes;
+  std::vector<XmlAttribute> Attributes;  // held in place: a feed has millions of them
   std::vector<std::unique_ptr<XmlNode>> Children;
 
   // Appends a new child element, numbered next in the document. Never null.
   XmlNode* AddChild(const QString& name);
-  // Appends an attribute; ">" in the value becomes "&gt;".
+  // Appends an attribute; ">" in the value becomes "&gt;". The pointer is good until
+  // the next attribute is added to this node.
   XmlAttribute* AddAttribute(const QString& name, const QString& value);
   // Appends at most `count` units of character data, stopping early at a NUL.
   void AppendText(const QChar* chars, qsizetype count);
 
   // First entry with exactly this name (case-sensitive), or null.
   XmlNode* FindChild(QStringView name) const;
-  XmlAttribute* FindAttribute(QStringView name) const;
+  const XmlAttribute* FindAttribute(QStringView name) const;
 
  protected:
   void DestroyContent();  // children (last first), then attributes

@@ -13,7 +13,7 @@ inline QString Shape(const XmlNode& node) {
   QString out = node.Name;
   if (!node.Attributes.empty()) {
     QStringList attributes;
-    for (const auto& a : node.Attributes) attributes << a->Name + u'=' + a->Value;
+    for (const auto& a : node.Attributes) attributes << a.Name + u'=' + a.Value;
     out += u'[' + attributes.join(u',') + u']';
   }
   if (!node.Children.empty()) {
@@ -36,7 +36,7 @@ inline QString AllContent(const XmlDocument& document) {
   QString out;
   for (const XmlNode* node : document.Nodes) {
     out += node->Name + u'|' + node->Text + u'|';
-    for (const auto& a : node->Attributes) out += a->Name + u'=' + a->Value + u'|';
+    for (const auto& a : node->Attributes) out += a.Name + u'=' + a.Value + u'|';
   }
   return out;
 }

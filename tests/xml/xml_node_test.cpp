@@ -51,7 +51,7 @@ TEST(XmlNodeTest, AddAttributeKeepsOrderAndEscapesGreaterThan) {
   node.AddAttribute(u"k"_s, u"1>2"_s);
   XmlAttribute* second = node.AddAttribute(u"k"_s, u"plain"_s);
   ASSERT_EQ(node.Attributes.size(), 2u);
-  EXPECT_EQ(node.Attributes[0]->Value, u"1&gt;2"_s);
+  EXPECT_EQ(node.Attributes[0].Value, u"1&gt;2"_s);
   EXPECT_EQ(second->Value, u"plain"_s);
   EXPECT_EQ(node.FindAttribute(u"k")->Value, u"1&gt;2"_s);  // the first of equal names
 }

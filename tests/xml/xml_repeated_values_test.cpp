@@ -69,7 +69,7 @@ TEST(XmlRepeatedValuesTest, ManyDistinctRecurringValuesStayExact) {
   const XmlNode& feed = *document.Children.at(0);
   ASSERT_EQ(feed.Children.size(), size_t{3 * kDistinct});
   for (size_t k = 0; k < feed.Children.size(); ++k)
-    ASSERT_EQ(feed.Children[k]->Attributes.at(0)->Value, u"value %1"_s.arg(k % kDistinct)) << k;
+    ASSERT_EQ(feed.Children[k]->Attributes.at(0).Value, u"value %1"_s.arg(k % kDistinct)) << k;
 }
 
 // A value seen before is handed out again; changing one element's copy leaves the others.
@@ -77,7 +77,7 @@ TEST(XmlRepeatedValuesTest, ChangingOneValueLeavesItsRepeats) {
   XmlDocument document;
   ASSERT_TRUE(document.Parse(u"<a v='1.5'/><b v='1.5'/><c v='1.5'/>"_s));
   ASSERT_EQ(document.Children.size(), 3u);
-  document.Children[1]->Attributes.at(0)->Value += u'!';
+  document.Children[1]->Attributes.at(0).Value += u'!';
   EXPECT_EQ(test::TopShape(document), u"a[v=1.5],b[v=1.5!],c[v=1.5]"_s);
 }
 
