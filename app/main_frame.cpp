@@ -103,16 +103,16 @@ bool CMainFrame::ObtainXML(const QString& url) {
 }
 
 bool CMainFrame::ProcessFeed(QString text) {
-  return korvalen::ProcessFeed(std::move(text), Settings.Cities, Settings.Folder, PendingRenames);
+  return korvalen::ProcessFeed(std::move(text), Settings.Cities, Settings.Folder, Files);
 }
 
 bool CMainFrame::SaveCityInfo(const XmlNode* index, int32_t id, QString title) {
-  return PendingRenames.SaveCityInfo(index, id, std::move(title), Settings.Folder);
+  return Files.SaveCityInfo(index, id, std::move(title), Settings.Folder);
 }
 
-void CMainFrame::PublishPending() { PendingRenames.PublishPending(); }
+void CMainFrame::PublishPending() { Files.PublishPending(); }
 
-void CMainFrame::RemoveFile() { PendingRenames.RemoveFile(); }
+void CMainFrame::RemoveFile() { Files.RemoveFile(); }
 
 void CMainFrame::LoadSettings() { korvalen::LoadSettings(Settings, profile_, autostart_, exePath_); }
 

@@ -68,7 +68,7 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   FeedState Feed;  // Failed, FeedText and LastRequestSeconds
   bool Active = false;
   uint32_t LastRequestTick = 0;
-  CityFiles PendingRenames;
+  CityFiles Files;  // the city file writer and its PendingRenames queue
   korvalen::Settings Settings;
 
  protected:

@@ -49,7 +49,7 @@ void CMainFrame::OnTimer(int timerId) {
 RunState CMainFrame::DerivedState() const {
   if (Feed.Failed) return RunState::Error;
   if (!Active) return RunState::Stopped;
-  if (!PendingRenames.PendingRenames.isEmpty()) return RunState::Working;
+  if (!Files.PendingRenames.isEmpty()) return RunState::Working;
   return RunState::Running;
 }
 

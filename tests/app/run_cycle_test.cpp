@@ -65,7 +65,7 @@ TEST_F(RunCycleTest, AcquisitionWritesTheConfiguredCitiesIntoTheFolder) {
   AdvanceAndTick(1000);
   ASSERT_EQ(Downloads(), 1u);
   EXPECT_FALSE(frame.Feed.Failed);
-  EXPECT_TRUE(frame.PendingRenames.PendingRenames.isEmpty());
+  EXPECT_TRUE(frame.Files.PendingRenames.isEmpty());
   EXPECT_TRUE(frame.Feed.FeedText.contains(QStringLiteral("Москва")));
   EXPECT_EQ(QDir(Folder()).entryList(QDir::Files, QDir::Name),
             (QStringList{QStringLiteral("city2.txt"), QStringLiteral("city213.txt")}));
@@ -145,7 +145,7 @@ TEST_F(RunCycleTest, PendingRenameKeepsWorkingUntilTheRenameSucceeds) {
   BlockFinalName(CityFile(213));
   CMainFrame& frame = Create({.cities = {213}});
   AdvanceAndTick(1000);
-  ASSERT_EQ(frame.PendingRenames.PendingRenames.size(), 1);
+  ASSERT_EQ(frame.Files.PendingRenames.size(), 1);
   EXPECT_FALSE(frame.Feed.Failed);
 
   for (int i = 0; i < 3; ++i) {
@@ -168,7 +168,7 @@ TEST_F(RunCycleTest, StopKeepsPendingRenamesQueuedUntilStartRetriesThem) {
   BlockFinalName(CityFile(213));
   CMainFrame& frame = Create({.cities = {213}});
   AdvanceAndTick(1000);
-  ASSERT_EQ(frame.PendingRenames.PendingRenames.size(), 1);
+  ASSERT_EQ(frame.Files.PendingRenames.size(), 1);
 
   frame.OnCommand(ID_STOP);
   AdvanceAndTick(1000);
@@ -176,7 +176,7 @@ TEST_F(RunCycleTest, StopKeepsPendingRenamesQueuedUntilStartRetriesThem) {
   UnblockFinalName(CityFile(213));
   AdvanceAndTick(1000);
   AdvanceAndTick(1000);
-  EXPECT_EQ(frame.PendingRenames.PendingRenames.size(), 1) << "not retried while stopped";
+  EXPECT_EQ(frame.Files.PendingRenames.size(), 1) << "not retried while stopped";
   EXPECT_FALSE(QFile::exists(CityFile(213)));
 
   // The download Start brings fails, so only the retry can have written the file.
@@ -185,7 +185,7 @@ TEST_F(RunCycleTest, StopKeepsPendingRenamesQueuedUntilStartRetriesThem) {
   AdvanceAndTick(1000);
   EXPECT_EQ(Downloads(), 2u);
   EXPECT_TRUE(QFile::exists(CityFile(213)));
-  EXPECT_TRUE(frame.PendingRenames.PendingRenames.isEmpty());
+  EXPECT_TRUE(frame.Files.PendingRenames.isEmpty());
 }
 
 TEST_F(RunCycleTest, AcquisitionDiscardsWhatIsStillPendingBeforeItDownloads) {
@@ -193,11 +193,11 @@ TEST_F(RunCycleTest, AcquisitionDiscardsWhatIsStillPendingBeforeItDownloads) {
   BlockFinalName(CityFile(213));
   CMainFrame& frame = Create({.periodInMin = 0, .cities = {213}});
   AdvanceAndTick(1000);
-  ASSERT_EQ(frame.PendingRenames.PendingRenames.size(), 1);
+  ASSERT_EQ(frame.Files.PendingRenames.size(), 1);
   ServeStatus(500);
   AdvanceAndTick(1000);
   EXPECT_EQ(Downloads(), 2u);
-  EXPECT_TRUE(frame.PendingRenames.PendingRenames.isEmpty());
+  EXPECT_TRUE(frame.Files.PendingRenames.isEmpty());
   EXPECT_FALSE(QFile::exists(CityFile(213, "tmp")));
 }
 
