@@ -38,25 +38,6 @@
 namespace korvalen::test {
 namespace {
 
-class QtApplicationEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-    QApplication::setQuitOnLastWindowClosed(false);  // as the program runs
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[32] = "settings_command_tests";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] testing::Environment* const kQtEnvironment =
-    testing::AddGlobalTestEnvironment(new QtApplicationEnvironment);
-
 const std::string kFeed = R"(<?xml version="1.0" encoding="UTF-8"?>
 <isolation-info>
   <index region-id="213" region-title="Москва" date="2020-05-12T14:30:00+03:00" level="2.7" description="Много людей"/>
