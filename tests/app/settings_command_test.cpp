@@ -20,12 +20,12 @@
 #include <memory>
 #include <mutex>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 
 #include "app/korvalen_app.h"
 #include "app/main_frame.h"
 #include "app/settings_command.h"
+#include "dialog_driver.h"
 #include "loopback_server.h"
 #include "manual_clock.h"
 #include "platform/autostart.h"
@@ -33,6 +33,7 @@
 #include "qt_printers.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
+#include "scripted_area.h"
 #include "settings/settings_dialog.h"
 
 namespace korvalen::test {
@@ -51,20 +52,6 @@ const QString kSection = QStringLiteral("Settings");
 // What happened to the frame, in order: "warn:<text>", "restart", "quit:<code>".
 using EventLog = QStringList;
 
-class RecordingArea : public NotificationArea {
- public:
-  explicit RecordingArea(QList<uint32_t>& pictures) : pictures_(pictures) {}
-  bool Add(const TrayIconRecord&) override { return true; }
-  bool Modify(const TrayIconRecord& record) override {
-    if ((record.Flags & kTrayFlagIcon) != 0) pictures_.append(record.PictureId);
-    return true;
-  }
-  bool Delete(const TrayIconRecord&) override { return true; }
-
- private:
-  QList<uint32_t>& pictures_;
-};
-
 class RecordingPrompts : public Prompts {
  public:
   explicit RecordingPrompts(EventLog& log) : log_(log) {}
@@ -79,48 +66,20 @@ class RecordingPrompts : public Prompts {
   EventLog& log_;
 };
 
-// Runs `step` once on the first active modal dialog named `name`. The modal loop that
-// shows it leaves the test no other way in than an event of its own.
-class OnModal {
+// Runs `step` on the settings dialog once its modal loop is running.
+class OnSettingsDialog {
  public:
-  OnModal(const QString& name, std::function<void(QDialog&)> step) : step_(std::move(step)) {
-    timer_.setInterval(5);
-    QObject::connect(&timer_, &QTimer::timeout, [this, name] {
-      auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (modal == nullptr || modal->objectName() != name) return;
-      timer_.stop();
-      ran_ = true;
-      step_(*modal);
-    });
-    timer_.start();
-  }
-  // The same for the settings dialog.
-  explicit OnModal(std::function<void(CSettingsDlg&)> step)
-      : OnModal(QStringLiteral("314"), [step = std::move(step)](QDialog& modal) {
+  explicit OnSettingsDialog(std::function<void(CSettingsDlg&)> step)
+      : driver_(QStringLiteral("314"), [step = std::move(step)](QDialog& modal) {
           auto* settings = qobject_cast<CSettingsDlg*>(&modal);
           ASSERT_NE(settings, nullptr);
           step(*settings);
         }) {}
-  bool Ran() const { return ran_; }
+  bool Ran() const { return driver_.Ran(); }
 
  private:
-  QTimer timer_;
-  std::function<void(QDialog&)> step_;
-  bool ran_ = false;
+  ModalDriver driver_;
 };
-
-template <typename T>
-T& Control(const QWidget& dialog, const char* id) {
-  T* found = dialog.findChild<T*>(QLatin1String(id));
-  if (found == nullptr) throw std::runtime_error(std::string("no control ") + id);
-  return *found;
-}
-
-QStringList Lines(const QListWidget& list) {
-  QStringList lines;
-  for (int row = 0; row < list.count(); ++row) lines.append(list.item(row)->text());
-  return lines;
-}
 
 int OpenSettingsWindows() {
   int count = 0;
@@ -145,7 +104,7 @@ bool SpinUntil(const std::function<bool()>& done) {
 
 // Adds the region labelled `label` through the city chooser.
 void AddCity(CSettingsDlg& dialog, const QString& label) {
-  OnModal chooser(QStringLiteral("315"), [label](QDialog& cities) {
+  ModalDriver chooser(QStringLiteral("315"), [label](QDialog& cities) {
     auto& list = Control<QListWidget>(cities, "1004");
     const QList<QListWidgetItem*> found = list.findItems(label, Qt::MatchExactly);
     ASSERT_EQ(found.size(), 1) << label.toStdString();
@@ -208,7 +167,7 @@ class SettingsCommandTest : public testing::Test {
     autostart_ = std::make_unique<AutostartList>(ConfigHome());
     FrameServices services;
     services.Clock = &clock;
-    services.Area = std::make_unique<RecordingArea>(pictures);
+    services.Area = std::make_unique<ScriptedArea>(area);
     services.Profile = profile_.get();
     services.Autostart = autostart_.get();
     services.ExePath = QStringLiteral("/usr/bin/korvalen");
@@ -227,13 +186,13 @@ class SettingsCommandTest : public testing::Test {
 
   // The settings command as the tray menu gives it, with `step` run on the open dialog.
   void RunSettings(const std::function<void(CSettingsDlg&)>& step) {
-    OnModal driver(step);
+    OnSettingsDialog driver(step);
     frame_->OnCommand(ID_SETTINGS);
     ASSERT_TRUE(driver.Ran()) << "the settings dialog did not open";
   }
 
   ManualClock clock{1'000'000};
-  QList<uint32_t> pictures;
+  AreaScript area;
   EventLog events;
   RecordingPrompts prompts{events};
 
@@ -361,7 +320,7 @@ TEST_F(SettingsCommandTest, CancelChangesNothingForcesNoDownloadAndTheTimerRunsA
   const Settings before = frame.Settings;
   const uint32_t lastRequest = frame.LastRequestTick;
   const QByteArray profile = ProfileBytes();
-  OnModal driver([](CSettingsDlg& dialog) {
+  OnSettingsDialog driver([](CSettingsDlg& dialog) {
     Control<QSpinBox>(dialog, "1015").setValue(3);
     Control<QCheckBox>(dialog, "1011").click();
     Control<QLineEdit>(dialog, "1002").setText(QStringLiteral("/elsewhere/"));
@@ -477,7 +436,7 @@ class SettingsCommandAppTest : public SettingsCommandTest {
     env.ExePath = StarterScript();
     env.Clock = &clock;
     env.Questions = &prompts;
-    env.MakeArea = [this] { return std::make_unique<RecordingArea>(pictures); };
+    env.MakeArea = [this] { return std::make_unique<ScriptedArea>(area); };
     return env;
   }
   // Stands in for the executable a restart starts: notes each start in a file.
@@ -503,7 +462,7 @@ TEST_F(SettingsCommandAppTest, ProxyChangeEndsTheLoopWithCodeOneAndStartsOneNewI
   WriteProfile({});
   CKorvalenApp app(Environment());
   ASSERT_TRUE(app.InitInstance());
-  OnModal driver([](CSettingsDlg& dialog) {
+  OnSettingsDialog driver([](CSettingsDlg& dialog) {
     Control<QLineEdit>(dialog, "1013").setText(QStringLiteral("3128"));
     ClickOk(dialog);
   });
@@ -529,7 +488,7 @@ TEST_F(SettingsCommandAppTest, ExitConfirmedWhileTheDialogIsOpenCancelsItAndQuit
   CKorvalenApp app(Environment());
   ASSERT_TRUE(app.InitInstance());
   bool dialogStillOpen = false;
-  OnModal driver([&](CSettingsDlg& dialog) {
+  OnSettingsDialog driver([&](CSettingsDlg& dialog) {
     Control<QLineEdit>(dialog, "1013").setText(QStringLiteral("3128"));
     Control<QSpinBox>(dialog, "1015").setValue(7);
     app.MainFrame()->OnCommand(ID_EXIT);
