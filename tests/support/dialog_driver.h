@@ -15,7 +15,6 @@
 #include <string>
 #include <utility>
 
-#include "xml/feed_rules.h"
 
 namespace korvalen::test {
 
