@@ -68,7 +68,12 @@ TEST_F(NetTlsDownload, UntrustedCertificateFailsOnSendStep) {
   // The stranger is trusted by nobody; the test authority only when a test says so.
   for (const auto& [url, trustTestCa] : {std::pair{stranger.Url("/feed"), true},
                                          std::pair{unknownToSystem.Url("/feed"), false}}) {
-    const auto failure = FailureOf(url, trustTestCa);
+    // The handshake has 180 ms, like any connect; a loaded machine (a sanitizer build
+    // running beside other tests) can miss that, which says nothing about the certificate.
+    auto failure = FailureOf(url, trustTestCa);
+    for (int retry = 0; retry < 5 && failure && failure->code == 28; ++retry) {
+      failure = FailureOf(url, trustTestCa);
+    }
     ASSERT_TRUE(failure) << url.toStdString();
     EXPECT_EQ(failure->code, 60) << failure->text.toStdString();
     EXPECT_EQ(failure->step, 33);
