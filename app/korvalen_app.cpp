@@ -40,7 +40,9 @@ bool CKorvalenApp::InitInstance() {
   services.Questions = environment_.Questions != nullptr ? environment_.Questions : ownPrompts_.get();
   services.Quit = [this](int code) { RequestQuit(code); };
   services.RestartOnExit = [this] { RestartOnExit = true; };
-  services.CaFile = environment_.CaFile;
+  // Before the frame, so that a download under way can watch for the signals too.
+  signals_ = std::make_unique<ShutdownSignals>([this](int) { RequestQuit(0); });
+  services.QuitRequestFd = signals_->QuitRequestFd();
   frame_ = std::make_unique<CMainFrame>(std::move(services));
   frame_->OnCreate();
 
@@ -50,7 +52,6 @@ bool CKorvalenApp::InitInstance() {
 
 // SIGTERM, SIGINT and the end of the desktop session take the same way out as Exit.
 void CKorvalenApp::WatchForTheEnd() {
-  signals_ = std::make_unique<ShutdownSignals>([this](int) { RequestQuit(0); });
   if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
     QObject::connect(gui, &QGuiApplication::commitDataRequest, frame_.get(),
                      [this](QSessionManager&) { RequestQuit(0); });

@@ -161,10 +161,12 @@ void LoopbackServer::Serve(int fd) {
     requests_.push_back(head);
   }
   for (const ReplyPiece& piece : handler_(ParseRequestHead(head))) {
-    if (!connection.Write(piece.bytes)) return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(piece.pauseAfterMs);
-    while (!stop_ && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (long i = 0; i < piece.times && !stop_; ++i) {
+      if (!connection.Write(piece.bytes)) return;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(piece.pauseAfterMs);
+      while (!stop_ && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     }
   }
 }
