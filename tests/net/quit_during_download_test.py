@@ -1,7 +1,7 @@
 """SIGTERM while a download hangs on a server that trickles a byte every 100 ms (no single
 wait runs out, the whole download would take its full minute): the program ends within a
-second with code 0, and the last good city file stays as it was. Runs in network and mount
-namespaces of its own (tests/support/private_namespaces)."""
+second with code 0, and the last good city file stays as it was. Like the end-to-end tests,
+it runs in a network namespace of its own."""
 
 import os
 import signal
