@@ -32,6 +32,7 @@ inline constexpr qsizetype kBodyLimit = qsizetype{256} << 20;
 // A name lookup: a system resolver waits 5 s for a server before it asks again.
 inline constexpr std::chrono::milliseconds kNameLookupLimit{10'000};
 
+// The bounds of one download; the program keeps the defaults, tests shorten them.
 struct DownloadLimits {
   std::chrono::milliseconds Total = kTotalDeadline;
   qsizetype BodyBytes = kBodyLimit;

@@ -4,10 +4,12 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -41,7 +43,7 @@ class Stream {
   // Reads what is there; false once the sender has closed its side.
   void Read() {
     char buffer[65536];
-    const ssize_t n = ::recv(from, buffer, sizeof buffer, 0);
+    const ssize_t n = Receive(buffer, sizeof buffer);
     if (n <= 0) {
       open = false;
       Hold({Due(), {}, true, false});
@@ -96,7 +98,30 @@ class Stream {
   bool finished = false;
 
  private:
-  Clock::time_point Due() const { return std::max(Clock::now() + delay_, last_); }
+  // Like recv; also notes when the kernel received the bytes, so that a relay thread
+  // woken late on a busy machine does not add its own delay to the one it was set.
+  ssize_t Receive(char* buffer, size_t size) {
+    iovec data{buffer, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr message{};
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = ::recvmsg(from, &message, 0);
+    arrived_ = Clock::now();
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); n > 0 && c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
+      timespec stamp{};
+      std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+      const auto wall = std::chrono::system_clock::time_point(std::chrono::duration_cast<
+          std::chrono::system_clock::duration>(std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+      const auto age = std::chrono::system_clock::now() - wall;
+      if (age > Clock::duration::zero()) arrived_ -= std::chrono::duration_cast<Clock::duration>(age);
+    }
+    return n;
+  }
+  Clock::time_point Due() const { return std::max(arrived_ + delay_, last_); }
   void Hold(Pending piece) {
     last_ = piece.due;
     held_.push_back(std::move(piece));
@@ -106,6 +131,7 @@ class Stream {
   std::optional<LatencyRelay::Cue> cue_;
   size_t passed_ = 0;
   Clock::time_point last_;
+  Clock::time_point arrived_;
   std::deque<Pending> held_;
 };
 }  // namespace
@@ -152,7 +178,11 @@ void LatencyRelay::Accept() {
 
 void LatencyRelay::Relay(int client, int server) const {
   const timeval sendLimit{2, 0};  // a peer that stops reading must not hold the teardown
-  for (int fd : {client, server}) ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+  const int on = 1;
+  for (int fd : {client, server}) {
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
+    ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+  }
   const auto cueFor = [this](LatencyRelay::Direction d) {
     return cue_ && cue_->direction == d ? cue_ : std::nullopt;
   };
