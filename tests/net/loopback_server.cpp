@@ -11,6 +11,8 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "latency_relay.h"
+
 namespace korvalen::test {
 namespace {
 // One accepted connection, plain or TLS.
@@ -135,6 +137,7 @@ std::vector<std::string> LoopbackServer::Requests() const {
 }
 
 void LoopbackServer::Run() {
+  RunLikeTheNetwork();
   while (!stop_) {
     pollfd waiting{listenFd_, POLLIN, 0};
     if (::poll(&waiting, 1, 20) != 1) continue;

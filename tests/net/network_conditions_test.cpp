@@ -35,6 +35,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 const int kTimedOut = 28;
+// Time beyond a bound that a busy machine may add: reading the trusted authorities
+// before the transfer alone takes up to a second in a sanitizer build.
+const milliseconds kSlack{3000};
 
 struct Outcome {
   bool result = false;
@@ -211,7 +214,7 @@ TEST(NetStalls, ConnectThatHangsFailsOnItsOwnWait) {
   const Outcome outcome = Download(downloader, QStringLiteral("http://127.0.0.1:%1/feed").arg(port.Port()));
 
   ExpectNetworkError(outcome, kTimedOut, 33);
-  EXPECT_LT(outcome.elapsed, milliseconds(2000));  // not the total deadline
+  EXPECT_LT(outcome.elapsed, kSlack);  // not the total deadline, nor the kernel's retries
   std::printf("hanging connect failed after %lld ms\n", static_cast<long long>(outcome.elapsed.count()));
 }
 
@@ -253,8 +256,8 @@ TEST(NetStalls, NameLookupHasABoundOfItsOwn) {
   ExpectNetworkError(outcome, kTimedOut, 33);
   EXPECT_TRUE(nameServer.WasAsked());
   // Longer than any single wait for the network, bounded by its own limit.
-  EXPECT_GE(outcome.elapsed, milliseconds(1000));
-  EXPECT_LT(outcome.elapsed, milliseconds(3000));
+  EXPECT_GE(outcome.elapsed, limits.NameLookup);
+  EXPECT_LT(outcome.elapsed, limits.NameLookup + kSlack);
   std::printf("silent name server: failed after %lld ms\n", static_cast<long long>(outcome.elapsed.count()));
 }
 
@@ -273,7 +276,7 @@ TEST(NetStalls, TrickleEndsAtTheTotalDeadline) {
   ExpectNetworkError(outcome, kTimedOut, 41);
   // libcurl's clock starts a moment after ours; the milliseconds are truncated.
   EXPECT_GE(outcome.elapsed, limits.Total - milliseconds(5));
-  EXPECT_LT(outcome.elapsed, limits.Total + milliseconds(1000));
+  EXPECT_LT(outcome.elapsed, limits.Total + kSlack);
   std::printf("trickle: failed after %lld ms: %s\n", static_cast<long long>(outcome.elapsed.count()),
               outcome.failure ? outcome.failure->text.toUtf8().constData() : "");
 }

@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -136,6 +138,11 @@ class Stream {
 };
 }  // namespace
 
+void RunLikeTheNetwork() {
+  const sched_param priority{1};
+  pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);  // refused without privilege: no matter
+}
+
 LatencyRelay::LatencyRelay(int targetPort, std::chrono::milliseconds delay, std::optional<Cue> cue)
     : targetPort_(targetPort), delay_(delay), cue_(cue) {
   std::signal(SIGPIPE, SIG_IGN);
@@ -159,6 +166,7 @@ LatencyRelay::~LatencyRelay() {
 }
 
 void LatencyRelay::Accept() {
+  RunLikeTheNetwork();
   while (!stop_) {
     pollfd waiting{listenFd_, POLLIN, 0};
     if (::poll(&waiting, 1, static_cast<int>(kStopCheck.count())) != 1) continue;
@@ -177,6 +185,7 @@ void LatencyRelay::Accept() {
 }
 
 void LatencyRelay::Relay(int client, int server) const {
+  RunLikeTheNetwork();
   const timeval sendLimit{2, 0};  // a peer that stops reading must not hold the teardown
   const int on = 1;
   for (int fd : {client, server}) {

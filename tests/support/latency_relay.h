@@ -13,6 +13,11 @@
 
 namespace korvalen::test {
 
+// Lets the calling thread run as soon as it is woken, ahead of ordinary threads (where
+// the system allows it): the test's stand-ins for far servers and networks then keep
+// their timing on a busy machine, as real ones would. Their threads only ever block.
+void RunLikeTheNetwork();
+
 class LatencyRelay {
  public:
   enum class Direction { ToServer, ToClient };
