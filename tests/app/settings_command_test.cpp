@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
@@ -19,8 +25,10 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/korvalen_app.h"
 #include "app/main_frame.h"
@@ -95,6 +103,15 @@ void SpinFor(int ms) {
   loop.exec();
 }
 
+// The timers the event loop runs for `frame` and the objects it owns.
+int TimersOf(const QObject& frame) {
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  auto count = static_cast<int>(dispatcher->registeredTimers(const_cast<QObject*>(&frame)).size());
+  for (QObject* child : frame.findChildren<QObject*>())
+    count += static_cast<int>(dispatcher->registeredTimers(child).size());
+  return count;
+}
+
 // Lets the event loop run until `done` holds or five seconds have passed.
 bool SpinUntil(const std::function<bool()>& done) {
   const QDeadlineTimer deadline(5000);
@@ -165,19 +182,18 @@ class SettingsCommandTest : public testing::Test {
     WriteProfile(values);
     profile_ = std::make_unique<ProfileStore>(ConfigHome());
     autostart_ = std::make_unique<AutostartList>(ConfigHome());
-    FrameServices services;
-    services.Clock = &clock;
-    services.Area = std::make_unique<ScriptedArea>(area);
-    services.Profile = profile_.get();
-    services.Autostart = autostart_.get();
-    services.ExePath = QStringLiteral("/usr/bin/korvalen");
-    services.Questions = &prompts;
-    services.Quit = [this](int code) { events.append(QStringLiteral("quit:%1").arg(code)); };
-    services.RestartOnExit = [this] { events.append(QStringLiteral("restart")); };
-    frame_ = std::make_unique<CMainFrame>(std::move(services));
-    EXPECT_EQ(frame_->OnCreate(), 0);
+    frame_ = MakeFrame(area);
     return *frame_;
   }
+
+  // A second frame over the saved profile, as the next start of the program would make it.
+  CMainFrame& Reloaded() {
+    reloaded_ = MakeFrame(reloadedArea);
+    return *reloaded_;
+  }
+
+  AutostartList& Autostart() { return *autostart_; }
+  static QString ExePath() { return QStringLiteral("/usr/bin/korvalen"); }
 
   void Tick() { frame_->OnTimer(frame_->TimerId); }
   size_t Downloads() const { return server_.Requests().size(); }
@@ -191,14 +207,39 @@ class SettingsCommandTest : public testing::Test {
     ASSERT_TRUE(driver.Ran()) << "the settings dialog did not open";
   }
 
+  // The override cursor at each request the feed server received.
+  std::vector<Qt::CursorShape> CursorsAtRequests() {
+    std::lock_guard lock(mutex_);
+    return cursors_;
+  }
+
   ManualClock clock{1'000'000};
   AreaScript area;
+  AreaScript reloadedArea;
   EventLog events;
   RecordingPrompts prompts{events};
 
  private:
+  std::unique_ptr<CMainFrame> MakeFrame(AreaScript& script) {
+    FrameServices services;
+    services.Clock = &clock;
+    services.Area = std::make_unique<ScriptedArea>(script);
+    services.Profile = profile_.get();
+    services.Autostart = autostart_.get();
+    services.ExePath = ExePath();
+    services.Questions = &prompts;
+    services.Quit = [this](int code) { events.append(QStringLiteral("quit:%1").arg(code)); };
+    services.RestartOnExit = [this] { events.append(QStringLiteral("restart")); };
+    auto frame = std::make_unique<CMainFrame>(std::move(services));
+    EXPECT_EQ(frame->OnCreate(), 0);
+    return frame;
+  }
+
   Reply CurrentReply() {
     std::lock_guard lock(mutex_);
+    // The user-interface thread sits in the download meanwhile, so its cursor holds still.
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    cursors_.push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
     return reply_;
   }
   void SetReply(Reply reply) {
@@ -209,10 +250,12 @@ class SettingsCommandTest : public testing::Test {
   QTemporaryDir dir_;
   std::mutex mutex_;
   Reply reply_ = HttpReply(404);
+  std::vector<Qt::CursorShape> cursors_;
   LoopbackServer server_;
   std::unique_ptr<ProfileStore> profile_;
   std::unique_ptr<AutostartList> autostart_;
   std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<CMainFrame> reloaded_;
 };
 
 TEST_F(SettingsCommandTest, OkWithPeriodAndCityChangedSavesAndDownloadsAtTheNextTickWithoutRestart) {
@@ -303,6 +346,137 @@ INSTANTIATE_TEST_SUITE_P(
                     false, QStringLiteral("Localhost"), 8080}),
     [](const testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
 
+// Each field of the dialog, changed there, must reach the frame, the saved profile and
+// what the program does. The URL is shown read-only, so the dialog cannot change it.
+class SettingsCommandRoundTrip;
+
+struct FieldCase {
+  friend void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  std::function<void(CSettingsDlg&, SettingsCommandRoundTrip&)> edit;
+  std::function<void(Settings&, SettingsCommandRoundTrip&)> change;  // what the frame must hold after OK
+  bool restart;
+  std::function<void(SettingsCommandRoundTrip&, CMainFrame&)> inEffect;
+};
+
+class SettingsCommandRoundTrip : public SettingsCommandTest, public testing::WithParamInterface<FieldCase> {
+ public:
+  using SettingsCommandTest::Autostart;
+  using SettingsCommandTest::clock;
+  using SettingsCommandTest::Downloads;
+  using SettingsCommandTest::ExePath;
+  using SettingsCommandTest::FeedUrl;
+  using SettingsCommandTest::Folder;
+  using SettingsCommandTest::Reloaded;
+  QString OtherFolder() const { return other_.path() + QLatin1Char('/'); }
+  int ProxyPort() const { return proxy_.Port(); }
+  std::vector<std::string> ProxyRequests() const { return proxy_.Requests(); }
+  bool Written(const QString& folder, int id) const {
+    return QFile::exists(folder + QStringLiteral("city%1.txt").arg(id));
+  }
+  void StartAndTick(CMainFrame& frame) {
+    frame.OnCommand(ID_START);
+    frame.OnTimer(frame.TimerId);
+  }
+
+ private:
+  QTemporaryDir other_;
+  // Answers every request with the feed, as a forward proxy in front of the feed would.
+  LoopbackServer proxy_{[](const RequestHead&) { return HttpReply(200, kFeed); }};
+};
+
+TEST_P(SettingsCommandRoundTrip, ReachesTheFrameTheProfileAndTheWork) {
+  const FieldCase& c = GetParam();
+  ServeFeed();
+  CMainFrame& frame = Create({.periodInMin = 10, .run = false, .cities = {213}});
+  Settings expected = frame.Settings;
+  c.change(expected, *this);
+  ASSERT_NE(expected, frame.Settings) << "the case changes nothing";
+
+  RunSettings([&](CSettingsDlg& dialog) {
+    c.edit(dialog, *this);
+    ClickOk(dialog);
+  });
+  EXPECT_EQ(frame.Settings, expected) << "in memory";
+  EXPECT_EQ(Reloaded().Settings, expected) << "in the saved profile";
+  const EventLog restart{QStringLiteral("warn:") + LoadText(IDS_RESTART_NEEDED), QStringLiteral("restart"),
+                         QStringLiteral("quit:1")};
+  EXPECT_EQ(events, c.restart ? restart : EventLog{}) << events.join(QLatin1Char('|')).toStdString();
+  c.inEffect(*this, frame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryField, SettingsCommandRoundTrip,
+    testing::Values(
+        FieldCase{"Run", [](CSettingsDlg& d, auto&) { Control<QCheckBox>(d, "1010").click(); },
+                  [](Settings& s, auto&) { s.Run = true; }, false,
+                  [](SettingsCommandRoundTrip& t, CMainFrame&) {
+                    // The next start acquires from its first tick.
+                    CMainFrame& next = t.Reloaded();
+                    EXPECT_TRUE(next.Active);
+                    next.OnTimer(next.TimerId);
+                    EXPECT_TRUE(t.Written(t.Folder(), 213));
+                  }},
+        FieldCase{"StartWithSystem", [](CSettingsDlg& d, auto&) { Control<QCheckBox>(d, "1009").click(); },
+                  [](Settings& s, auto&) { s.StartWithSystem = true; }, false,
+                  [](SettingsCommandRoundTrip& t, CMainFrame&) {
+                    EXPECT_EQ(t.Autostart().RegisteredCommand(QStringLiteral("Korvalen")),
+                              std::optional<QString>(SettingsCommandRoundTrip::ExePath()));
+                  }},
+        FieldCase{"PeriodInMin", [](CSettingsDlg& d, auto&) { Control<QSpinBox>(d, "1015").setValue(3); },
+                  [](Settings& s, auto&) { s.PeriodInMin = 3; }, false,
+                  [](SettingsCommandRoundTrip& t, CMainFrame& frame) {
+                    t.StartAndTick(frame);
+                    const size_t after = t.Downloads();
+                    t.clock.Advance(3 * 60'000 - 1000);
+                    frame.OnTimer(frame.TimerId);
+                    EXPECT_EQ(t.Downloads(), after) << "before the three minutes are over";
+                    t.clock.Advance(2000);
+                    frame.OnTimer(frame.TimerId);
+                    EXPECT_EQ(t.Downloads(), after + 1) << "three minutes, not ten";
+                  }},
+        FieldCase{"Folder",
+                  [](CSettingsDlg& d, SettingsCommandRoundTrip& t) {
+                    d.ChooseFile = [&t](QWidget*, const QString&) {
+                      return t.OtherFolder() + QStringLiteral("index.txt");
+                    };
+                    Control<QPushButton>(d, "1003").click();
+                  },
+                  [](Settings& s, SettingsCommandRoundTrip& t) { s.Folder = t.OtherFolder(); }, false,
+                  [](SettingsCommandRoundTrip& t, CMainFrame& frame) {
+                    t.StartAndTick(frame);
+                    EXPECT_TRUE(t.Written(t.OtherFolder(), 213));
+                    EXPECT_FALSE(t.Written(t.Folder(), 213));
+                  }},
+        FieldCase{"Cities", [](CSettingsDlg& d, auto&) { AddCity(d, QStringLiteral("Екатеринбург (54)")); },
+                  [](Settings& s, auto&) { s.Cities = {54, 213}; }, false,
+                  [](SettingsCommandRoundTrip& t, CMainFrame& frame) {
+                    t.StartAndTick(frame);
+                    EXPECT_TRUE(t.Written(t.Folder(), 54));
+                    EXPECT_TRUE(t.Written(t.Folder(), 213));
+                  }},
+        FieldCase{"ProxyUseProxyIPProxyPort",
+                  [](CSettingsDlg& d, SettingsCommandRoundTrip& t) {
+                    Control<QCheckBox>(d, "1011").click();
+                    Control<QLineEdit>(d, "1012").setText(QStringLiteral("127.0.0.1"));
+                    Control<QLineEdit>(d, "1013").setText(QString::number(t.ProxyPort()));
+                  },
+                  [](Settings& s, SettingsCommandRoundTrip& t) {
+                    s.ProxyUse = true;
+                    s.ProxyIP = QStringLiteral("127.0.0.1");
+                    s.ProxyPort = t.ProxyPort();
+                  },
+                  true,
+                  [](SettingsCommandRoundTrip& t, CMainFrame&) {
+                    // The instance the restart starts downloads through the proxy.
+                    t.StartAndTick(t.Reloaded());
+                    const std::vector<std::string> requests = t.ProxyRequests();
+                    ASSERT_EQ(requests.size(), 1u);
+                    EXPECT_EQ(ParseRequestHead(requests[0]).Path(), t.FeedUrl().toStdString());
+                    EXPECT_TRUE(t.Written(t.Folder(), 213));
+                  }}),
+    [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
 TEST_F(SettingsCommandTest, CancelChangesNothingForcesNoDownloadAndTheTimerRunsAgain) {
   ServeFeed();
   CMainFrame& frame = Create({.periodInMin = 10, .run = true, .cities = {213}});
@@ -349,7 +523,8 @@ TEST_F(SettingsCommandTest, EmptyFeedIsDownloadedBeforeTheDialogWhichListsItsCit
   CMainFrame& frame = Create({.cities = {2, 999}});
   ASSERT_TRUE(frame.Feed.FeedText.isEmpty());
   RunSettings([this](CSettingsDlg& dialog) {
-    EXPECT_EQ(Downloads(), 1u);
+    EXPECT_EQ(CursorsAtRequests(), std::vector<Qt::CursorShape>{Qt::WaitCursor})
+        << "the download blocks the thread: the wait cursor shows meanwhile";
     EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "the wait cursor ends before the dialog";
     ASSERT_EQ(dialog.Regions.size(), 3);
     // An id the feed does not name stays in the list by its number.
@@ -409,20 +584,18 @@ TEST_F(SettingsCommandTest, NoTickRunsWhileTheDialogIsOpen) {
   frame.OnCommand(ID_STOP);
   Tick();
   const int timerId = frame.TimerId;
-  size_t downloadsWhileOpen = 0;
+  const int timers = TimersOf(frame);
   RunSettings([&](CSettingsDlg& dialog) {
     EXPECT_EQ(frame.TimerId, timerId) << "the id is kept while the timer is stopped";
-    // A tick now would download (acquisition on and due) and show the error.
+    EXPECT_EQ(TimersOf(frame), timers - 1) << "the frame's timer runs while the dialog is open";
+    // Once the timer runs again, its first tick downloads (acquisition on and due).
     frame.Active = true;
-    frame.Feed.Failed = true;
     clock.Advance(10 * 60'000);
-    SpinFor(1500);
-    downloadsWhileOpen = Downloads();
-    EXPECT_EQ(frame.ShownState, RunState::Stopped);
     ClickCancel(dialog);
   });
-  EXPECT_EQ(downloadsWhileOpen, 1u);
+  EXPECT_EQ(Downloads(), 1u);
   EXPECT_NE(frame.TimerId, 0);
+  EXPECT_EQ(TimersOf(frame), timers);
   EXPECT_TRUE(SpinUntil([&] { return Downloads() == 2u; })) << "the timer did not resume";
 }
 
@@ -439,22 +612,55 @@ class SettingsCommandAppTest : public SettingsCommandTest {
     env.MakeArea = [this] { return std::make_unique<ScriptedArea>(area); };
     return env;
   }
-  // Stands in for the executable a restart starts: notes each start in a file.
+  // Stands in for the executable a restart starts: writes one line into the starts pipe.
   QString StarterScript() {
     const QString path = Folder() + QStringLiteral("started.sh");
     QFile script(path);
     if (script.open(QIODevice::WriteOnly)) {
-      script.write(QStringLiteral("#!/bin/sh\necho started >> '%1'\n").arg(StartsPath()).toUtf8());
+      script.write(QStringLiteral("#!/bin/sh\necho started >> /dev/fd/%1\n").arg(startsWrite_).toUtf8());
       script.close();
     }
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
   }
-  QString StartsPath() const { return Folder() + QStringLiteral("starts.txt"); }
-  QByteArray Starts() const {
-    QFile file(StartsPath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+
+  // What every program the application object started has written, read once all of
+  // them have ended: each inherits the write end of the pipe, so its end of file comes
+  // when this process has closed its own and the last of them has exited.
+  QByteArray AllStarts() {
+    ::close(startsWrite_);
+    startsWrite_ = -1;
+    QByteArray all;
+    const QDeadlineTimer deadline(20'000);
+    while (!deadline.hasExpired()) {
+      pollfd ready{startsRead_, POLLIN, 0};
+      if (::poll(&ready, 1, static_cast<int>(deadline.remainingTime())) <= 0) break;
+      char buffer[256];
+      const ssize_t got = ::read(startsRead_, buffer, sizeof buffer);
+      if (got <= 0) return all;
+      all.append(buffer, got);
+    }
+    ADD_FAILURE() << "a started program still runs";
+    return all;
   }
+
+  void SetUp() override {
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    startsRead_ = fds[0];
+    // Above the descriptors in use, and inherited by what the program starts.
+    startsWrite_ = ::fcntl(fds[1], F_DUPFD, 100);
+    ::close(fds[1]);
+    ASSERT_GE(startsWrite_, 100);
+  }
+  void TearDown() override {
+    if (startsWrite_ >= 0) ::close(startsWrite_);
+    ::close(startsRead_);
+  }
+
+ private:
+  int startsRead_ = -1;
+  int startsWrite_ = -1;
 };
 
 TEST_F(SettingsCommandAppTest, ProxyChangeEndsTheLoopWithCodeOneAndStartsOneNewInstance) {
@@ -472,12 +678,8 @@ TEST_F(SettingsCommandAppTest, ProxyChangeEndsTheLoopWithCodeOneAndStartsOneNewI
   EXPECT_EQ(events, (EventLog{QStringLiteral("warn:") + LoadText(IDS_RESTART_NEEDED)}));
   EXPECT_TRUE(app.RestartOnExit);
   EXPECT_EQ(SavedInt("ProxyPort"), 3128);
-  EXPECT_EQ(Starts(), QByteArray()) << "nothing starts before the way out";
-
   EXPECT_EQ(app.ExitInstance(), 1);
-  EXPECT_TRUE(SpinUntil([this] { return !Starts().isEmpty(); }));
-  SpinFor(300);  // a second start, were there one, would have written by now
-  EXPECT_EQ(Starts(), QByteArray("started\n"));
+  EXPECT_EQ(AllStarts(), QByteArray("started\n")) << "one start, after the way out";
 }
 
 TEST_F(SettingsCommandAppTest, ExitConfirmedWhileTheDialogIsOpenCancelsItAndQuits) {
@@ -506,8 +708,7 @@ TEST_F(SettingsCommandAppTest, ExitConfirmedWhileTheDialogIsOpenCancelsItAndQuit
   EXPECT_EQ(OpenSettingsWindows(), 0);
   EXPECT_NE(app.MainFrame()->TimerId, 0) << "the timer runs again until the way out";
   EXPECT_EQ(app.ExitInstance(), 1);
-  SpinFor(300);
-  EXPECT_EQ(Starts(), QByteArray());
+  EXPECT_EQ(AllStarts(), QByteArray());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@ import time
 import zlib
 
 _PR_SET_PDEATHSIG = 1
+_PR_SET_CHILD_SUBREAPER = 36
 _CLONE_NEWNET = 0x40000000
 _libc = ctypes.CDLL(None, use_errno=True)
 
@@ -37,6 +38,36 @@ def _die_with_parent():
     _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
+def adopt_orphans():
+    """Makes this process the one that inherits every orphan started below it: a program
+    the program starts (its restart) then becomes a child of the test, so the test sees
+    every such start, including one that ended at once."""
+    if _libc.prctl(_PR_SET_CHILD_SUBREAPER, 1) != 0:
+        raise Failure("cannot adopt orphans: %s" % os.strerror(ctypes.get_errno()))
+
+
+def process_state(pid):
+    """The one-letter state of a process ('Z' for a zombie), or None when it is gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0]
+    except OSError:
+        return None
+
+
+def catches_sigterm(pid):
+    """Whether the process has its handler for SIGTERM in place: the program arms its
+    orderly way out as the last step of its start-up."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("SigCgt:"):
+                    return bool(int(line.split()[1], 16) & (1 << (signal.SIGTERM - 1)))
+    except OSError:
+        pass
+    return False
+
+
 def wait_until(predicate, timeout, step=0.05):
     """The predicate's first true value, or None when the time is up."""
     deadline = time.monotonic() + timeout
@@ -54,6 +85,27 @@ def instance_lock_held(name="Korvalen"):
     abstract Unix socket)."""
     with open("/proc/net/unix") as f:
         return any(line.split()[-1] == "@" + name for line in f if len(line.split()) >= 8)
+
+
+def lock_holder(name="Korvalen"):
+    """The pid of the process that holds the program's lock in this network namespace,
+    or None."""
+    with open("/proc/net/unix") as f:
+        inodes = {line.split()[6] for line in f
+                  if len(line.split()) >= 8 and line.split()[-1] == "@" + name}
+    if not inodes:
+        return None
+    links = {"socket:[%s]" % inode for inode in inodes}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            fds = os.listdir("/proc/%s/fd" % entry)
+            if any(os.readlink("/proc/%s/fd/%s" % (entry, fd)) in links for fd in fds):
+                return int(entry)
+        except OSError:
+            continue
+    return None
 
 
 def free_port():
@@ -94,6 +146,12 @@ class Session:
         return self
 
     def __exit__(self, *exc):
+        for pid in self.adopted():
+            try:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            except OSError:
+                pass
         for proc in reversed(self._procs):
             if proc.poll() is None:
                 proc.kill()
@@ -105,13 +163,18 @@ class Session:
 
     # --- processes ---------------------------------------------------------------
 
-    def spawn(self, args, env=None, log_name=None):
-        out = subprocess.DEVNULL
+    def spawn(self, args, env=None, log_name=None, piped=False):
+        """Starts a process that ends with the test. Its output goes to the log named, or
+        with `piped` its input and output are pipes to the test."""
+        out, into = subprocess.DEVNULL, subprocess.DEVNULL
         if log_name:
             out = open(os.path.join(self.artefacts, log_name), "wb")
             self._logs.append(out)
-        proc = subprocess.Popen(args, env=env, stdout=out, stderr=subprocess.STDOUT,
-                                stdin=subprocess.DEVNULL, preexec_fn=_die_with_parent)
+        if piped:
+            out, into = subprocess.PIPE, subprocess.PIPE
+        errors = subprocess.STDOUT if log_name else subprocess.DEVNULL
+        proc = subprocess.Popen(args, env=env, stdout=out, stderr=errors, stdin=into,
+                                preexec_fn=_die_with_parent)
         self._procs.append(proc)
         return proc
 
@@ -174,6 +237,19 @@ class Session:
         env = self.base_env(with_display)
         env["XDG_CONFIG_HOME"] = self.config_home
         return self.spawn([self.program], env=env, log_name=log_name)
+
+    def adopted(self):
+        """Pids of the processes that became this test's children without being started
+        by it (see adopt_orphans), running or ended and not yet reaped."""
+        mine = {proc.pid for proc in self._procs}
+        pids = []
+        for task in os.listdir("/proc/self/task"):
+            try:
+                with open("/proc/self/task/%s/children" % task) as f:
+                    pids += [int(p) for p in f.read().split()]
+            except OSError:
+                continue
+        return sorted(p for p in pids if p not in mine)
 
     def log_text(self, log_name="korvalen.log"):
         with open(os.path.join(self.artefacts, log_name), "rb") as f:
@@ -268,6 +344,7 @@ def run_test(body):
     exit status ctest reads."""
     try:
         enter_private_network()
+        adopt_orphans()
         body(sys.argv[1:])
     except Failure as failure:
         print("FAILED: %s" % failure)

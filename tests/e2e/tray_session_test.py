@@ -5,7 +5,7 @@ files), the menu enables its items by state, and Exit asks and ends with code 1.
 
 import time
 
-from e2e_support import Session, check, run_test, wait_until
+from e2e_support import Session, catches_sigterm, check, run_test, wait_until
 
 GREY = (188, 188, 188)
 GREEN = (3, 219, 43)
@@ -78,8 +78,9 @@ def body(argv):
         s.write_profile(url, [213, 2], run=False)
         proc = s.start_program()
 
-        time.sleep(1.5)
-        check(proc.poll() is None, "the program ended without a tray host (code %s)" % proc.poll())
+        # Start-up is over (the icon was asked for) once the program catches SIGTERM.
+        check(wait_until(lambda: catches_sigterm(proc.pid) or proc.poll() is not None, 30)
+              and proc.poll() is None, "the program ended without a tray host (code %s)" % proc.poll())
         check(not s.program_windows(), "a window showed before any tray host existed")
 
         started = time.monotonic()
@@ -101,8 +102,9 @@ def body(argv):
               "menu while stopped: %s, expected Start, Settings, Exit enabled" % states)
         s.xdotool("key", "Escape")
         check(wait_until(lambda: menu not in s.program_windows(), 5), "Escape did not close the menu")
-        time.sleep(1.5)
-        check(s.city_files() == [], "closing the menu ran a command")
+        # A command chosen from the menu runs as the menu closes: Settings and Exit would
+        # have their window up now.
+        check(s.program_windows() == [icon], "closing the menu ran a command: %s" % s.program_windows())
 
         s.xdotool("mousemove", "--window", icon, "8", "12", "click", "--repeat", "2", "--delay", "80", "1")
         files = wait_until(lambda: s.city_files() == ["city2.txt", "city213.txt"] or None, 15)

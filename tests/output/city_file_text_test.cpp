@@ -82,6 +82,22 @@ TEST(OutputCityFileText, NumberingCountsForeignChildren) {
                                                       }));
 }
 
+// The keys the titling system reads: two digits up to 99, the ninth entry included.
+TEST(OutputCityFileText, NinthAndTenthEntriesHaveTwoDigitNumbers) {
+  XmlDocument doc;
+  XmlNode* index = AddElement(doc, "index");
+  XmlNode* hourly = AddElement(*index, "hourly-history");
+  for (int i = 1; i < 9; ++i) AddElement(*hourly, "gap");
+  AddElement(*hourly, "hourly", {{"description", "ninth"}});
+  AddElement(*hourly, "hourly", {{"description", "tenth"}});
+  EXPECT_EQ(CityFileText(*index, 3, "X", kPlusSeven), Joined({
+                                                          "id:3",
+                                                          "name:X",
+                                                          "hourly_09_descr:ninth",
+                                                          "hourly_10_descr:tenth",
+                                                      }));
+}
+
 // Hourly entries come before daily ones, whatever the order of the histories.
 TEST(OutputCityFileText, HourlyBeforeDailyAndValuesUnchanged) {
   XmlDocument doc;

@@ -20,7 +20,6 @@ using test::Control;
 using test::Lines;
 using test::SelectedRow;
 using testing::ElementsAre;
-using testing::UnorderedElementsAre;
 
 const QString kFeed = test::IsolationFeed({{"213", "Omsk"},
                                            {"2", "Abakan"},
@@ -166,7 +165,8 @@ struct MissingCase {
   const char* name;
   QString feed;
   QList<int32_t> cities;
-  QStringList lines;
+  QStringList lines;  // in the list's order
+  QList<int32_t> ids;  // what OK hands back, in the list's order
 };
 
 class DialogsSettingsMissing : public testing::TestWithParam<MissingCase> {};
@@ -174,9 +174,7 @@ class DialogsSettingsMissing : public testing::TestWithParam<MissingCase> {};
 TEST_P(DialogsSettingsMissing, IdsTheFeedDoesNotNameStayListedAndAreKept) {
   const MissingCase& c = GetParam();
   auto dialog = test::ShowSettings({.Cities = c.cities, .FeedText = c.feed});
-  QStringList lines = Lines(CityList(*dialog));
-  lines.sort();
-  EXPECT_EQ(lines, c.lines);
+  EXPECT_EQ(Lines(CityList(*dialog)), c.lines);
   for (int row = 0; row < CityList(*dialog).count(); ++row) {
     const QListWidgetItem* line = CityList(*dialog).item(row);
     if (line->data(kCityKeptRole).toBool()) {
@@ -184,20 +182,16 @@ TEST_P(DialogsSettingsMissing, IdsTheFeedDoesNotNameStayListedAndAreKept) {
     }
   }
   ClickOk(*dialog);
-  QList<int32_t> expected;
-  for (int32_t id : c.cities) {
-    if (id >= 0 && !expected.contains(id)) expected.append(id);
-  }
-  EXPECT_THAT(dialog->Cities, testing::UnorderedElementsAreArray(expected));
+  EXPECT_EQ(dialog->Cities, c.ids);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialogsSettingsMissing,
     testing::Values(
-        MissingCase{"NoFeed", QString(), {213, 2}, {"(2)", "(213)"}},
-        MissingCase{"BrokenFeed", QStringLiteral("<isolation-info><index>"), {213}, {"(213)"}},
-        MissingCase{"RegionGone", kFeed, {213, 77, 77}, {"(77)", "(77)", "Omsk (213)"}},
-        MissingCase{"NegativeIdNotShown", QString(), {-5, 4}, {"(4)"}}),
+        MissingCase{"NoFeed", QString(), {213, 2}, {"(2)", "(213)"}, {2, 213}},
+        MissingCase{"BrokenFeed", QStringLiteral("<isolation-info><index>"), {213}, {"(213)"}, {213}},
+        MissingCase{"RegionGone", kFeed, {213, 77, 77}, {"(77)", "(77)", "Omsk (213)"}, {77, 213}},
+        MissingCase{"NegativeIdNotShown", QString(), {-5, 4}, {"(4)"}, {4}}),
     [](const testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
 
 TEST(DialogsSettingsCities, AKeptIdCanBeRemoved) {
