@@ -25,6 +25,7 @@ struct FrameServices {
   std::function<void(int)> Quit;     // ends the message loop with an exit code
   std::function<void()> RestartOnExit;  // has the program started anew once it has ended
   QString CaFile;                    // empty: the system's CA certificates
+  QString StatusPath;                // the status record for monitoring; empty: none
 };
 
 }  // namespace korvalen

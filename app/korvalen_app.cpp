@@ -41,6 +41,7 @@ bool CKorvalenApp::InitInstance() {
   services.Quit = [this](int code) { RequestQuit(code); };
   services.RestartOnExit = [this] { RestartOnExit = true; };
   services.CaFile = environment_.CaFile;
+  services.StatusPath = StatusFilePath(environment_.StateHome);
   frame_ = std::make_unique<CMainFrame>(std::move(services));
   frame_->OnCreate();
 
