@@ -31,9 +31,9 @@ void Describe(QCommandLineParser& parser) {
   parser.addVersionOption();
   parser.addOption(QCommandLineOption(
       StatusOptionName(),
-      QStringLiteral("Print the status of the running program and exit with 0 (running, data fresh),\n"
-                     "1 (stopped by the operator), 2 (error, or no success for two periods)\n"
-                     "or 3 (not running, no status).")));
+      QStringLiteral("Print the status of the running program and exit with 0 (running, data fresh), "
+                     "1 (stopped by the operator), 2 (error, or no success for two periods) or 3 (not "
+                     "running, no status).")));
 }
 
 void Print(std::FILE* stream, const QString& text) {
@@ -51,10 +51,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     return {CommandAction::UsageError,
             QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().constFirst())};
   }
-  const int chosen = int{parser.isSet(QStringLiteral("help"))} + int{parser.isSet(QStringLiteral("version"))} +
-                     int{parser.isSet(StatusOptionName())};
+  // Qt adds --help-all beside --help.
+  const bool help = parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"));
+  const int chosen = int{help} + int{parser.isSet(QStringLiteral("version"))} + int{parser.isSet(StatusOptionName())};
   if (chosen > 1) return {CommandAction::UsageError, QStringLiteral("Give one of --help, --version, --status.")};
-  if (parser.isSet(QStringLiteral("help"))) return {CommandAction::Help, {}};
+  if (help) return {CommandAction::Help, {}};
   if (parser.isSet(QStringLiteral("version"))) return {CommandAction::Version, {}};
   if (parser.isSet(StatusOptionName())) return {CommandAction::Status, {}};
   return {CommandAction::Run, {}};

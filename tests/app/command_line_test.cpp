@@ -33,6 +33,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ParseCase{"None", {}, CommandAction::Run},
                     ParseCase{"Help", {"--help"}, CommandAction::Help},
                     ParseCase{"ShortHelp", {"-h"}, CommandAction::Help},
+                    ParseCase{"HelpAll", {"--help-all"}, CommandAction::Help},
                     ParseCase{"Version", {"--version"}, CommandAction::Version},
                     ParseCase{"ShortVersion", {"-v"}, CommandAction::Version},
                     ParseCase{"Status", {"--status"}, CommandAction::Status},
@@ -51,7 +52,7 @@ TEST(CommandLineText, HelpNamesTheCommandAndEveryOption) {
   EXPECT_EQ(VersionText(), QStringLiteral("korvalen " KORVALEN_VERSION "\n"));
 }
 
-struct Run {
+struct ProgramResult {
   int ExitCode = -1;
   QString Stdout;
   QString Stderr;
@@ -62,7 +63,7 @@ struct Run {
 // cannot meet another Korvalen on this machine.
 class ProgramRun : public testing::Test {
  protected:
-  Run Start(const QStringList& args) {
+  ProgramResult Start(const QStringList& args) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -83,25 +84,25 @@ class ProgramRun : public testing::Test {
 };
 
 TEST_F(ProgramRun, HelpAndVersionAnswerOnStdout) {
-  const Run help = Start({QStringLiteral("--help")});
+  const ProgramResult help = Start({QStringLiteral("--help")});
   EXPECT_EQ(help.ExitCode, 0) << help.Stderr.toStdString();
   EXPECT_EQ(help.Stdout, HelpText());
   EXPECT_EQ(help.Stderr, QString()) << "no display is sought for an answer";
 
-  const Run version = Start({QStringLiteral("--version")});
+  const ProgramResult version = Start({QStringLiteral("--version")});
   EXPECT_EQ(version.ExitCode, 0);
   EXPECT_EQ(version.Stdout, QStringLiteral("korvalen " KORVALEN_VERSION "\n"));
 }
 
 TEST_F(ProgramRun, QtTakesTheSessionManagersArguments) {
-  const Run run = Start({QStringLiteral("-session"), QStringLiteral("10d2e4a_1"), QStringLiteral("--version")});
+  const ProgramResult run = Start({QStringLiteral("-session"), QStringLiteral("10d2e4a_1"), QStringLiteral("--version")});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
   EXPECT_EQ(run.Stdout, QStringLiteral("korvalen " KORVALEN_VERSION "\n"));
 }
 
 TEST_F(ProgramRun, UsageErrorExitsWithTwoAndTheUsageOnStderr) {
   for (const QStringList& args : {QStringList{QStringLiteral("--bogus")}, QStringList{QStringLiteral("file.xml")}}) {
-    const Run run = Start(args);
+    const ProgramResult run = Start(args);
     EXPECT_EQ(run.ExitCode, 2) << args.join(' ').toStdString();
     EXPECT_EQ(run.Stdout, QString());
     EXPECT_TRUE(run.Stderr.contains(HelpText())) << run.Stderr.toStdString();
@@ -109,7 +110,7 @@ TEST_F(ProgramRun, UsageErrorExitsWithTwoAndTheUsageOnStderr) {
 }
 
 TEST_F(ProgramRun, StatusWithoutRecordIsUnknownAndWritesNothing) {
-  const Run run = Start({QStringLiteral("--status")});
+  const ProgramResult run = Start({QStringLiteral("--status")});
   EXPECT_EQ(run.ExitCode, 3);
   EXPECT_TRUE(run.Stdout.startsWith(QStringLiteral("KORVALEN UNKNOWN - no status record at ") +
                                     dir_.filePath(QStringLiteral("state/Korvalen/status.json"))))
