@@ -184,7 +184,12 @@ class Program:
         return record
 
     def status(self):
-        result = self.inside(["korvalen", "--status"])
+        # Beside the running program in its namespace, where its lock is; once it has
+        # ended there is no namespace left, and --status needs none.
+        if self.proc.poll() is None:
+            result = self.inside(["korvalen", "--status"])
+        else:
+            result = run(["korvalen", "--status"], env=self.env())
         return result.returncode, result.stdout
 
     def log_text(self):
