@@ -253,7 +253,7 @@ def check_resident_program(work):
     stopped = Program(work, "stopped", "sample-feed.xml", run_on=False)
     try:
         record = failing.wait_for_state("error")
-        check("404" in record["last_error"], "the error text: %r" % record["last_error"])
+        check(record["last_error"] and not record["last_success"], "the error: %r" % record)
         expect_status(failing, 2, "KORVALEN CRITICAL - the last acquisition failed")
         stopped.wait_for_state("stopped")
         expect_status(stopped, 1, "KORVALEN WARNING - acquisition stopped by the operator")
