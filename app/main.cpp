@@ -12,8 +12,9 @@ int main(int argc, char* argv[]) {
   if (std::optional<int> code = korvalen::AnswerCommandLine(korvalen::ArgumentList(argc, argv), false)) {
     return *code;
   }
-  korvalen::ChoosePlatformWithoutDisplay();
+  korvalen::DisplayFallback display;
   QApplication application(argc, argv);
+  display.Settle();
   QApplication::setApplicationName(QStringLiteral("korvalen"));
   QApplication::setApplicationVersion(QLatin1String(korvalen::kProgramVersion));
   QGuiApplication::setDesktopFileName(QLatin1String(korvalen::kDesktopFileName));
