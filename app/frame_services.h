@@ -25,6 +25,7 @@ struct FrameServices {
   std::function<void(int)> Quit;     // ends the message loop with an exit code
   std::function<void()> RestartOnExit;  // has the program started anew once it has ended
   int QuitRequestFd = -1;            // readable once the program is asked to end; -1: none
+  QString StatusPath;                // the status record for monitoring; empty: none
 };
 
 }  // namespace korvalen

@@ -47,6 +47,7 @@ bool CKorvalenApp::InitInstance() {
   // Before the frame, so that a download under way can watch for the signals too.
   WatchForTheEnd();
   services.QuitRequestFd = signals_->QuitRequestFd();
+  services.StatusPath = StatusFilePath(environment_.StateHome);
   frame_ = std::make_unique<CMainFrame>(std::move(services));
   frame_->OnCreate();
   return true;

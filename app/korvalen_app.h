@@ -9,6 +9,7 @@
 
 #include "app/main_frame.h"
 #include "app/prompts.h"
+#include "app/status_record.h"
 #include "platform/autostart.h"
 #include "platform/instance_lock.h"
 #include "platform/profile_store.h"
@@ -23,6 +24,7 @@ class ShutdownSignals;
 struct AppEnvironment {
   QString LockName = QStringLiteral("Korvalen");
   QString ConfigHome = ProfileStore::UserConfigHome();
+  QString StateHome = UserStateHome();  // where the status record for monitoring goes
   QString ExePath;  // empty: the running executable
   // The clock and prompts must outlive the application object; null: the real ones.
   const TickClock* Clock = nullptr;

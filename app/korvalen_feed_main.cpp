@@ -1,4 +1,4 @@
-// korvalen-feed FEED_FILE OUTPUT_FOLDER REGION_ID...
+// korvalen-feed FEED_FILE OUTPUT_FOLDER REGION_ID...   (or --help, --version)
 // Turns a saved feed into city files exactly as one acquisition does, without
 // the network or the tray: decode, write every configured region, publish once.
 
@@ -21,9 +21,32 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+constexpr char kUsage[] = "usage: korvalen-feed FEED_FILE OUTPUT_FOLDER REGION_ID...\n";
+constexpr char kHelp[] =
+    "       korvalen-feed --help | --version\n\n"
+    "Writes city<N>.txt into OUTPUT_FOLDER for each REGION_ID from the saved feed FEED_FILE,\n"
+    "as one acquisition of korvalen would, and prints the diagnostics on stderr.\n"
+    "Exit status: 0 every file was written and published; 1 the feed could not be read or\n"
+    "processed, or a file stayed unpublished; 2 usage error.\n";
+
 int Usage() {
-  std::fputs("usage: korvalen-feed FEED_FILE OUTPUT_FOLDER REGION_ID...\n", stderr);
+  std::fputs(kUsage, stderr);
   return kExitUsage;
+}
+
+// --help and --version alone: asked for, so they go to stdout with success.
+std::optional<int> Answer(int argc, char** argv) {
+  if (argc != 2) return std::nullopt;
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+    std::fputs(kUsage, stdout);
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (std::strcmp(argv[1], "--version") == 0) {
+    std::printf("korvalen-feed %s\n", KORVALEN_VERSION);
+    return 0;
+  }
+  return std::nullopt;
 }
 
 std::optional<int32_t> ParseRegionId(const char* text) {
@@ -61,6 +84,7 @@ std::optional<QString> ReadFeed(const QString& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (std::optional<int> code = Answer(argc, argv)) return *code;
   if (argc < 4) return Usage();
   QList<int32_t> cities;
   for (int i = 3; i < argc; ++i) {

@@ -2,14 +2,26 @@
 
 #include <QApplication>
 
+#include "app/command_line.h"
 #include "app/display_platform.h"
 #include "app/korvalen_app.h"
+#include "app/program_version.h"
 
 int main(int argc, char* argv[]) {
+  // --help, --version and --status need no display and must not take the lock.
+  if (std::optional<int> code = korvalen::AnswerCommandLine(korvalen::ArgumentList(argc, argv), false)) {
+    return *code;
+  }
   korvalen::DisplayFallback display;
   QApplication application(argc, argv);
   display.Settle();
   QApplication::setApplicationName(QStringLiteral("korvalen"));
+  QApplication::setApplicationVersion(QLatin1String(korvalen::kProgramVersion));
+  QGuiApplication::setDesktopFileName(QLatin1String(korvalen::kDesktopFileName));
+  // What is left once Qt has taken its own arguments (the session manager's among them).
+  if (std::optional<int> code = korvalen::AnswerCommandLine(QCoreApplication::arguments(), true)) {
+    return *code;
+  }
   korvalen::CKorvalenApp app;
   return app.Run();
 }

@@ -1,8 +1,10 @@
 #include "app/main_frame.h"
 
+#include <QCoreApplication>
 #include <QTimerEvent>
 
 #include "app/acquisition_schedule.h"
+#include "app/program_version.h"
 #include "output/process_feed.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
@@ -23,8 +25,11 @@ CMainFrame::CMainFrame(FrameServices services)
       prompts_(*services.Questions),
       quit_(std::move(services.Quit)),
       restartOnExit_(std::move(services.RestartOnExit)),
-      downloader_(*services.Clock) {
+      downloader_(*services.Clock),
+      statusWriter_(std::move(services.StatusPath)) {
   downloader_.WatchQuitRequests(services.QuitRequestFd);
+  Status.Version = QLatin1String(kProgramVersion);
+  Status.Pid = QCoreApplication::applicationPid();
 }
 
 CMainFrame::~CMainFrame() { Shutdown(); }
@@ -35,6 +40,7 @@ int CMainFrame::OnCreate() {
   TimerId = startTimer(kTickIntervalMs);
   LastRequestTick = PeriodStartInThePast(clock_.Now());
   Active = Settings.Run;
+  RecordStatus(DerivedState());
   return 0;
 }
 
@@ -99,7 +105,9 @@ void CMainFrame::OnCommand(uint32_t id) {
 
 bool CMainFrame::ObtainXML(const QString& url) {
   const ProxyConfig proxy{Settings.ProxyUse, Settings.ProxyIP, Settings.ProxyPort};
-  return downloader_.ObtainXML(url, proxy, Feed);
+  const bool obtained = downloader_.ObtainXML(url, proxy, Feed);
+  if (!Feed.ErrorText.isEmpty()) Status.LastError = Feed.ErrorText;
+  return obtained;
 }
 
 bool CMainFrame::ProcessFeed(QString text) {
@@ -110,7 +118,25 @@ bool CMainFrame::SaveCityInfo(const XmlNode* index, int32_t id, QString title) {
   return Files.SaveCityInfo(index, id, std::move(title), Settings.Folder);
 }
 
-void CMainFrame::PublishPending() { Files.PublishPending(); }
+void CMainFrame::PublishPending() {
+  if (Files.PendingRenames.isEmpty()) return;
+  const QList<PendingRename> waiting = Files.PendingRenames;
+  Files.PublishPending();
+  Status.MarkPublished(waiting, Files.PendingRenames, QDateTime::currentDateTimeUtc());
+  statusWriter_.Save(Status);
+}
+
+void CMainFrame::RecordStatus(RunState state) {
+  Status.State = state;
+  Status.PeriodInMin = Settings.PeriodInMin;
+  Status.SetCities(Settings.Cities);
+  if (!Active) {
+    Status.ActiveSince = QDateTime();
+  } else if (!Status.ActiveSince.isValid()) {
+    Status.ActiveSince = QDateTime::currentDateTimeUtc();
+  }
+  statusWriter_.Save(Status);
+}
 
 void CMainFrame::RemoveFile() { Files.RemoveFile(); }
 

@@ -9,6 +9,7 @@
 
 #include "app/frame_services.h"
 #include "app/run_state.h"
+#include "app/status_record.h"
 #include "net/feed_download.h"
 #include "output/city_files.h"
 #include "settings/settings.h"
@@ -70,6 +71,7 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   uint32_t LastRequestTick = 0;
   CityFiles Files;  // the city file writer and its PendingRenames queue
   korvalen::Settings Settings;
+  StatusRecord Status;  // what monitoring reads; written whenever it changes
 
  protected:
   void timerEvent(QTimerEvent* event) override;
@@ -78,6 +80,7 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   RunState DerivedState() const;
   void RunAcquisition();
   void AddTray();
+  void RecordStatus(RunState state);
 
   const TickClock& clock_;
   ProfileStore& profile_;
@@ -87,6 +90,7 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   std::function<void(int)> quit_;
   std::function<void()> restartOnExit_;
   FeedDownloader downloader_;
+  StatusWriter statusWriter_;
 };
 
 }  // namespace korvalen

@@ -56,10 +56,13 @@ RunState CMainFrame::DerivedState() const {
 void CMainFrame::RunCycle() {
   const RunState state = DerivedState();
   if (state != ShownState) SetRunState(state);
+  // Also what Start, Stop and the settings changed since the last tick.
+  RecordStatus(state);
   if (!Active) return;
   PublishPending();
   if (!IsAcquisitionDue(clock_.Now(), LastRequestTick, Settings.PeriodInMin)) return;
   SetRunState(RunState::Working);
+  RecordStatus(RunState::Working);
   RunAcquisition();
 }
 
@@ -69,12 +72,17 @@ void CMainFrame::RunAcquisition() {
   ObtainXML(Settings.Request);
   if (Feed.FeedText.isEmpty()) {
     Feed.Failed = true;
+    if (Feed.ErrorText.isEmpty()) Status.LastError = QStringLiteral("The feed was empty");
   } else if (!ProcessFeed(Feed.FeedText)) {
     Feed.Failed = true;
+    Status.LastError = QStringLiteral("The feed could not be read, or a city file could not be written");
   }
   PublishPending();
   // The next period counts from the end of this acquisition, not from its start.
   LastRequestTick = clock_.Now();
+  Status.LastAcquisition = QDateTime::currentDateTimeUtc();
+  if (!Feed.Failed) Status.LastSuccess = Status.LastAcquisition;
+  RecordStatus(DerivedState());
 }
 
 void CMainFrame::SetRunState(RunState state) {
@@ -89,11 +97,13 @@ void CMainFrame::OnStart() {
   LastRequestTick = PeriodStartInThePast(clock_.Now());
   Feed.Failed = false;
   Active = true;
+  RecordStatus(DerivedState());
 }
 
 void CMainFrame::OnStop() {
   Active = false;
   Feed.Failed = false;
+  RecordStatus(DerivedState());
 }
 
 bool CMainFrame::OnUpdateStart() const {

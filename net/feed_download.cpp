@@ -149,6 +149,7 @@ int32_t DurationSeconds(uint32_t startTick, uint32_t endTick) {
 
 void Report(const QString& url, const QString& error, FeedState& state) {
   const QString seconds = QString::number(state.LastRequestSeconds);
+  state.ErrorText = error;
   if (error.isEmpty()) {
     DebugOutput(
         QStringLiteral("Korvalen WORK - obtain XML data from Yandex site SUCCESSFULLY at %1 sec\n")
@@ -173,6 +174,7 @@ bool FeedDownloader::ObtainXML(const QString& url, const ProxyConfig& proxy,
     return !state.FeedText.isEmpty();
   } catch (...) {
     state.FeedText.clear();
+    state.ErrorText = QStringLiteral("Exception in ObtainXML()");
     DebugOutput(QStringLiteral("\nKorvalen::ERROR - Exception in ObtainXML() !!!\n\n"));
     return false;
   }

@@ -16,6 +16,7 @@ struct FeedState {
   QString FeedText;                // emptied by every attempt; set only by a whole, decoded body
   int32_t LastRequestSeconds = 0;  // duration of the last attempt, in whole seconds
   bool Failed = false;             // set when an attempt ends with an error text; never cleared here
+  QString ErrorText;               // the error text of the last attempt; empty when it succeeded
 };
 
 struct ProxyConfig {

@@ -45,6 +45,7 @@ class FrameTest : public testing::Test {
 
   QString ConfigHome() const { return dir_.filePath(QStringLiteral("config")); }
   QString Folder() const { return dir_.filePath(QStringLiteral("out")); }
+  QString StatusPath() const { return dir_.filePath(QStringLiteral("state/Korvalen/status.json")); }
   QString CityFile(int id, const char* ext = "txt") const {
     return Folder() + QStringLiteral("/city%1.%2").arg(id).arg(QLatin1String(ext));
   }
@@ -75,6 +76,7 @@ class FrameTest : public testing::Test {
     services.ExePath = QStringLiteral("/usr/bin/korvalen");
     services.Questions = &prompts;
     services.Quit = [this](int code) { quits.push_back(code); };
+    services.StatusPath = StatusPath();
     frame_ = std::make_unique<CMainFrame>(std::move(services));
     EXPECT_EQ(frame_->OnCreate(), 0);
     return *frame_;

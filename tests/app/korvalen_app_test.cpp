@@ -28,6 +28,7 @@ class KorvalenAppTest : public testing::Test {
     AppEnvironment env;
     env.LockName = lockName_;
     env.ConfigHome = dir_.filePath(QStringLiteral("config"));
+    env.StateHome = dir_.filePath(QStringLiteral("state"));
     env.ExePath = dir_.filePath(QStringLiteral("korvalen"));
     env.Clock = &clock_;
     env.Questions = &prompts;

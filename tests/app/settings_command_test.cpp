@@ -606,6 +606,7 @@ class SettingsCommandAppTest : public SettingsCommandTest {
     AppEnvironment env;
     env.LockName = QStringLiteral("korvalen-settings-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     env.ConfigHome = ConfigHome();
+    env.StateHome = ConfigHome() + QStringLiteral("/state");
     env.ExePath = StarterScript();
     env.Clock = &clock;
     env.Questions = &prompts;

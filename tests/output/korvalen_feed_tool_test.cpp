@@ -18,6 +18,7 @@ using test::ReadBytes;
 struct ToolRun {
   int ExitCode = -1;
   QString Stderr;
+  QString Stdout;
 };
 
 ToolRun RunTool(const QStringList& args) {
@@ -27,7 +28,8 @@ ToolRun RunTool(const QStringList& args) {
   process.setProcessEnvironment(env);
   process.start(KORVALEN_FEED_TOOL, args);
   if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return {};
-  return {process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+  return {process.exitCode(), QString::fromUtf8(process.readAllStandardError()),
+          QString::fromUtf8(process.readAllStandardOutput())};
 }
 
 const QString kSampleFeed = QStringLiteral(KORVALEN_SAMPLE_FEED);
@@ -143,12 +145,27 @@ TEST_P(FeedToolUsageTest, ExitsWithTwoAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(
     OutputArguments, FeedToolUsageTest,
     ::testing::Values(UsageCase{"None", {}}, UsageCase{"NoRegion", {"FEED", "OUT"}},
-                      UsageCase{"Help", {"--help"}}, UsageCase{"Letters", {"FEED", "OUT", "213", "12x"}},
+                      UsageCase{"HelpAmongOthers", {"FEED", "OUT", "--help"}},
+                      UsageCase{"Letters", {"FEED", "OUT", "213", "12x"}},
                       UsageCase{"EmptyId", {"FEED", "OUT", ""}}, UsageCase{"Hex", {"FEED", "OUT", "0x10"}},
                       UsageCase{"TooLarge", {"FEED", "OUT", "2147483648"}},
                       UsageCase{"TooSmall", {"FEED", "OUT", "-2147483649"}},
                       UsageCase{"Blank", {"FEED", "OUT", " 213"}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(OutputFeedToolTest, HelpAndVersionGoToStdoutWithSuccess) {
+  for (const char* help : {"--help", "-h"}) {
+    const ToolRun run = RunTool({help});
+    EXPECT_EQ(run.ExitCode, 0) << help;
+    EXPECT_TRUE(run.Stdout.startsWith("usage: korvalen-feed FEED_FILE OUTPUT_FOLDER REGION_ID...\n")) << help;
+    EXPECT_TRUE(run.Stdout.contains("2 usage error")) << run.Stdout.toStdString();
+    EXPECT_EQ(run.Stderr, QString()) << help;
+  }
+  const ToolRun version = RunTool({"--version"});
+  EXPECT_EQ(version.ExitCode, 0);
+  EXPECT_EQ(version.Stdout, "korvalen-feed " KORVALEN_VERSION "\n");
+  EXPECT_TRUE(test::FileNames(Out()).isEmpty());
+}
 
 }  // namespace
 }  // namespace korvalen
