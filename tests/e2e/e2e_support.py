@@ -182,6 +182,8 @@ class Session:
         env = {k: v for k, v in os.environ.items()
                if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS",
                             "XDG_CONFIG_HOME", "SESSION_MANAGER")}
+        # The status record goes to the test's own folder, never the user's.
+        env["XDG_STATE_HOME"] = os.path.join(self.root, "state")
         if with_display:
             env["DISPLAY"] = self.display
         return env
