@@ -19,8 +19,8 @@ const QList<int32_t> kCities = {0, 1, 2, 3, 7, 213, -5, 2147483647};
 
 const QString& Folder() {
   static QTemporaryDir dir;
-  if (!dir.isValid()) std::abort();
-  return dir.path();
+  static const QString path = dir.isValid() ? dir.path() : (std::abort(), QString());
+  return path;
 }
 
 }  // namespace

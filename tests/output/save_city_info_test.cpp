@@ -5,7 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <csignal>
 #include <cstring>
 #include <functional>
@@ -161,10 +166,22 @@ TEST_P(OccupiedNameTest, ReplacesItWithAFreshFile) {
   const QString tmp = Path("city9.tmp");
   ASSERT_TRUE(GetParam().Occupy(QFile::encodeName(tmp), QFile::encodeName(outside))) << std::strerror(errno);
 
-  ASSERT_TRUE(files_.SaveCityInfo(doc_.AddChild("index"), 9, "Nine", Folder()));
+  // Should the writer open a FIFO and block, a reader comes after a while and frees it,
+  // so that the test fails instead of hanging.
+  std::promise<void> saved;
+  std::thread release([done = saved.get_future(), path = QFile::encodeName(tmp)] {
+    if (done.wait_for(std::chrono::seconds(20)) == std::future_status::ready) return;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK);
+    done.wait();
+    if (fd >= 0) ::close(fd);
+  });
+  const bool written = files_.SaveCityInfo(doc_.AddChild("index"), 9, "Nine", Folder());
+  saved.set_value();
+  release.join();
+  ASSERT_TRUE(written);
   struct stat info {};
   ASSERT_EQ(::lstat(QFile::encodeName(tmp).constData(), &info), 0);
-  EXPECT_TRUE(S_ISREG(info.st_mode));
+  ASSERT_TRUE(S_ISREG(info.st_mode));  // reading a FIFO would block
   EXPECT_EQ(info.st_nlink, 1u);
   EXPECT_EQ(ReadBytes(tmp), CityFileBytes({"id:9", "name:Nine"}));
   EXPECT_EQ(ReadBytes(outside), "untouched");
