@@ -1,6 +1,7 @@
-"""What the end-to-end tests share: a private X server, a tray host, a loopback feed
-server, a temporary profile, the program itself, screenshots, and a guarantee that
-every process started here ends with the test, whichever way the test ends."""
+"""What the end-to-end tests share: a private network namespace, a private X server, a
+tray host, a loopback feed server, a temporary profile, the program itself, screenshots,
+and a guarantee that every process started here ends with the test, whichever way the
+test ends."""
 
 import ctypes
 import os
@@ -14,7 +15,20 @@ import time
 import zlib
 
 _PR_SET_PDEATHSIG = 1
+_CLONE_NEWNET = 0x40000000
 _libc = ctypes.CDLL(None, use_errno=True)
+
+
+def enter_private_network():
+    """Moves this process, and so everything it starts, into a network namespace of its
+    own with only a loopback interface. The program's single-instance lock is an abstract
+    Unix socket, which lives in the network namespace: another test run or the demo on
+    this machine can then neither hold this test's lock nor see this test's instances,
+    and the loopback ports are private too. The X server is still reached through its
+    socket file under /tmp/.X11-unix."""
+    if _libc.unshare(_CLONE_NEWNET) != 0:
+        raise Failure("no private network namespace: %s" % os.strerror(ctypes.get_errno()))
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
 
 
 def _die_with_parent():
@@ -36,7 +50,8 @@ def wait_until(predicate, timeout, step=0.05):
 
 
 def instance_lock_held(name="Korvalen"):
-    """Whether some process holds the program's lock (an abstract Unix socket)."""
+    """Whether some process in this network namespace holds the program's lock (an
+    abstract Unix socket)."""
     with open("/proc/net/unix") as f:
         return any(line.split()[-1] == "@" + name for line in f if len(line.split()) >= 8)
 
@@ -155,12 +170,7 @@ class Session:
         with open(os.path.join(folder, "Korvalen.conf"), "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")
 
-    def start_program(self, with_display=True, log_name="korvalen.log", expect_lock_free=True):
-        if expect_lock_free:
-            # The lock is machine-wide: a Korvalen started elsewhere (another test run,
-            # the demo) would turn this start into a silent second instance.
-            check(wait_until(lambda: not instance_lock_held(), 90),
-                  "another Korvalen holds the single-instance lock on this machine")
+    def start_program(self, with_display=True, log_name="korvalen.log"):
         env = self.base_env(with_display)
         env["XDG_CONFIG_HOME"] = self.config_home
         return self.spawn([self.program], env=env, log_name=log_name)
@@ -254,8 +264,10 @@ class Picture:
 
 
 def run_test(body):
-    """Runs body(argv) and turns its outcome into the exit status ctest reads."""
+    """Runs body(argv) in a private network namespace and turns its outcome into the
+    exit status ctest reads."""
     try:
+        enter_private_network()
         body(sys.argv[1:])
     except Failure as failure:
         print("FAILED: %s" % failure)

@@ -26,7 +26,7 @@ def body(argv):
               "the first instance wrote nothing (it ended with %s)" % first.poll())
         check(instance_lock_held(), "the first instance holds no single-instance lock")
 
-        second = s.start_program(log_name="second.log", expect_lock_free=False)
+        second = s.start_program(log_name="second.log")
         check(ends_within(second, 5) == 0, "the second instance did not end at once with code 0")
         check(s.log_text("second.log").find("Korvalen") < 0, "the second instance said something")
         time.sleep(1)

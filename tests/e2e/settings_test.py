@@ -105,7 +105,6 @@ def body(argv):
             s.start_tray_host()
             first = s.start_program()
             icon = wait_until(lambda: icon_window(s), 15)
-            # The lock is machine-wide: another test's instance elsewhere makes this one end at once.
             check(icon, "no tray icon (program %s):\n%s" % (
                 "running" if first.poll() is None else "ended with %s" % first.poll(), s.log_text()))
 

@@ -79,8 +79,7 @@ def body(argv):
         proc = s.start_program()
 
         time.sleep(1.5)
-        check(proc.poll() is None, "the program ended without a tray host (code %s; 0 is a silent second "
-                                   "instance: another Korvalen took the lock)" % proc.poll())
+        check(proc.poll() is None, "the program ended without a tray host (code %s)" % proc.poll())
         check(not s.program_windows(), "a window showed before any tray host existed")
 
         started = time.monotonic()
