@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <cstdio>
 
 #include "app/message_box_prompts.h"
 #include "app/qt_translation.h"
@@ -23,7 +24,10 @@ bool CKorvalenApp::InitInstance() {
   InstanceSemaphore = std::make_unique<InstanceLock>(environment_.LockName);
   if (!InstanceSemaphore->Acquire()) {
     InstanceSemaphore.reset();
-    return false;  // another instance runs: end silently
+    // No window and no message box, but a person at a terminal learns why nothing happened.
+    std::fputs("Korvalen is already running.\n", stderr);
+    std::fflush(stderr);
+    return false;
   }
 
   profile_ = std::make_unique<ProfileStore>(environment_.ConfigHome);
@@ -48,13 +52,12 @@ bool CKorvalenApp::InitInstance() {
   return true;
 }
 
-// SIGTERM, SIGINT and the end of the desktop session take the same way out as Exit.
+// SIGTERM and SIGINT take the same way out as Exit. The session manager's commit-data
+// request is not the end: it also comes for checkpoints and for log-outs the user then
+// cancels. The session's real end reaches Qt as a quit of the event loop, after which
+// ExitInstance runs as usual.
 void CKorvalenApp::WatchForTheEnd() {
   signals_ = std::make_unique<ShutdownSignals>([this](int) { RequestQuit(0); });
-  if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-    QObject::connect(gui, &QGuiApplication::commitDataRequest, frame_.get(),
-                     [this](QSessionManager&) { RequestQuit(0); });
-  }
 }
 
 void CKorvalenApp::RequestQuit(int code) {

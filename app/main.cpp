@@ -6,8 +6,9 @@
 #include "app/korvalen_app.h"
 
 int main(int argc, char* argv[]) {
-  korvalen::ChoosePlatformWithoutDisplay();
+  korvalen::DisplayFallback display;
   QApplication application(argc, argv);
+  display.Settle();
   QApplication::setApplicationName(QStringLiteral("korvalen"));
   korvalen::CKorvalenApp app;
   return app.Run();

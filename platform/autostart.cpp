@@ -55,6 +55,9 @@ std::optional<QString> AutostartList::RegisteredCommand(const QString& name) con
     const std::optional<QString> hidden = Value(*keys, QStringLiteral("Hidden"));
     if (!hidden || hidden->trimmed() != u"false") return std::nullopt;
   }
+  // GNOME's own switch for an entry: the session skips it when it is false.
+  const std::optional<QString> enabled = Value(*keys, QStringLiteral("X-GNOME-Autostart-enabled"));
+  if (enabled && enabled->trimmed() == u"false") return std::nullopt;
   const std::optional<QString> exec = Value(*keys, QStringLiteral("Exec"));
   if (!exec) return std::nullopt;
   const std::optional<QStringList> args = desktop_entry::SplitExec(*exec);

@@ -84,6 +84,13 @@ QString ProfileStore::GetProfileString(const QString& section, const QString& na
   return AsText(value);
 }
 
+QStringList ProfileStore::ValueNames(const QString& section) const {
+  settings_->beginGroup(section);
+  const QStringList names = settings_->childKeys();
+  settings_->endGroup();
+  return names;
+}
+
 bool ProfileStore::WriteProfileInt(const QString& section, const QString& name, int32_t value) {
   settings_->setValue(Key(section, name), static_cast<int>(value));
   settings_->sync();

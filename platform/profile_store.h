@@ -3,6 +3,7 @@
 // Here an INI file, <configHome>/Tarnwick/Korvalen.conf, one [section] per group.
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <memory>
 
@@ -30,6 +31,9 @@ class ProfileStore {
   // The stored text (an empty stored text stays empty), or `defaultValue` when absent.
   QString GetProfileString(const QString& section, const QString& name,
                            const QString& defaultValue) const;
+
+  // The names of the values the section holds, in no particular order.
+  QStringList ValueNames(const QString& section) const;
 
   // Each write reaches the disk before it returns, so another process sees it.
   bool WriteProfileInt(const QString& section, const QString& name, int32_t value);

@@ -10,6 +10,10 @@ namespace korvalen {
 // The feed URL of a build; set by CMake (KORVALEN_DEFAULT_REQUEST).
 QString DefaultRequest();
 
+// The periods the settings dialog offers, in minutes.
+inline constexpr int32_t kMinPeriodInMin = 1;
+inline constexpr int32_t kMaxPeriodInMin = 999;
+
 struct Settings {
   QString Request = DefaultRequest();
   int32_t PeriodInMin = 10;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "settings/dialog_units.h"
+#include "settings/settings.h"
 #include "settings/settings_dialog.h"
 
 namespace korvalen {
@@ -60,7 +61,7 @@ void CSettingsDlg::BuildControls() {
   ProxyPortBox->setFixedWidth(DialogUnits(*this, 34, 0).width());
 
   PeriodSpin = Named<QSpinBox>("1015");
-  PeriodSpin->setRange(1, 999);
+  PeriodSpin->setRange(kMinPeriodInMin, kMaxPeriodInMin);
   PeriodSpin->setLocale(QLocale::c());  // plain digits, never a group separator
   PeriodSpin->setFixedWidth(DialogUnits(*this, 44, 0).width());
   PeriodBox = PeriodSpin->findChild<QLineEdit*>();

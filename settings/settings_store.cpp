@@ -1,5 +1,12 @@
 #include "settings/settings_store.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "platform/debug_output.h"
+
 namespace korvalen {
 namespace {
 
@@ -10,16 +17,46 @@ QString CityName(qsizetype index) { return QStringLiteral("City%1").arg(index); 
 
 char16_t FoldAsciiLetter(char16_t c) { return (c >= u'A' && c <= u'Z') ? c - u'A' + u'a' : c; }
 
+// The index a "City%d" name was formatted with; nothing for any other name.
+std::optional<int32_t> CityIndex(const QString& name) {
+  static const QRegularExpression pattern(QStringLiteral("^City(0|[1-9][0-9]*)$"));
+  const QRegularExpressionMatch match = pattern.match(name);
+  if (!match.hasMatch()) return std::nullopt;
+  bool ok = false;
+  const int32_t index = match.captured(1).toInt(&ok);
+  return ok ? std::optional<int32_t>(index) : std::nullopt;
+}
+
+// Only the City%d values that exist, in the order of their number below the count: a
+// damaged profile's huge CityCnt would otherwise mean billions of reads before start-up.
 // A fresh list rather than clear(): Qt 6.4 compares an emptied list (which keeps its
 // buffer) with a never-filled one through memcmp on a null pointer, undefined behaviour.
 QList<int32_t> LoadCities(const ProfileStore& profile) {
   QList<int32_t> cities;
   const int32_t count = profile.GetProfileInt(kSection, QStringLiteral("CityCnt"), 0);
-  for (int32_t i = 0; i < count; ++i) {
+  if (count <= 0) return cities;
+  std::vector<int32_t> indexes;
+  for (const QString& name : profile.ValueNames(kSection)) {
+    const std::optional<int32_t> index = CityIndex(name);
+    if (index && *index < count) indexes.push_back(*index);
+  }
+  std::sort(indexes.begin(), indexes.end());
+  for (const int32_t i : indexes) {
     const int32_t id = profile.GetProfileInt(kSection, CityName(i), 0);
     if (id > 0) cities.append(id);
   }
   return cities;
+}
+
+// What the settings dialog can save; anything else stops or starves the downloads.
+int32_t LoadPeriod(const ProfileStore& profile, int32_t current) {
+  const int32_t period = profile.GetProfileInt(kSection, QStringLiteral("PeriodInMin"), current);
+  if (period >= kMinPeriodInMin && period <= kMaxPeriodInMin) return period;
+  DebugOutput(QStringLiteral("Korvalen::LoadSettings - 'Settings/PeriodInMin' is not in %1..%2: '%3'\n")
+                  .arg(kMinPeriodInMin)
+                  .arg(kMaxPeriodInMin)
+                  .arg(period));
+  return current;
 }
 
 }  // namespace
@@ -38,8 +75,7 @@ void LoadSettings(Settings& settings, const ProfileStore& profile, const Autosta
   settings.Folder = profile.GetProfileString(kSection, QStringLiteral("Folder"), settings.Folder);
   settings.Request =
       profile.GetProfileString(kSection, QStringLiteral("Request"), settings.Request);
-  settings.PeriodInMin =
-      profile.GetProfileInt(kSection, QStringLiteral("PeriodInMin"), settings.PeriodInMin);
+  settings.PeriodInMin = LoadPeriod(profile, settings.PeriodInMin);
   settings.ProxyUse =
       profile.GetProfileInt(kSection, QStringLiteral("ProxyUse"), settings.ProxyUse ? 1 : 0) != 0;
   settings.ProxyIP =

@@ -4,6 +4,8 @@
 #include <QString>
 #include <cstdint>
 
+class QMenu;
+
 namespace korvalen {
 
 // Which fields of a record a call is about.
@@ -44,6 +46,13 @@ class NotificationArea {
   virtual bool Add(const TrayIconRecord& record) = 0;
   virtual bool Modify(const TrayIconRecord& record) = 0;
   virtual bool Delete(const TrayIconRecord& record) = 0;
+
+  // Hands over the icon's menu (or null for none), kept for desktops that show it
+  // themselves; the caller keeps it alive while the area exists.
+  virtual void SetMenu(QMenu* menu) = 0;
+  // True when the desktop has already shown that menu for the right clicks it reports,
+  // so the tray must not open a second one.
+  virtual bool ShowsMenuItself() const = 0;
 };
 
 }  // namespace korvalen

@@ -1,15 +1,22 @@
 #include "tray/qt_notification_area.h"
 
+#include <QGuiApplication>
+#include <QMenu>
+#include <QStyleHints>
+
 #include "res/icons.h"
 
 namespace korvalen {
 
 QtNotificationArea::QtNotificationArea() : icon_(std::make_unique<QSystemTrayIcon>()) {
-  // No context menu of Qt's own: a right click is reported and the tray opens its menu.
   connect(icon_.get(), &QSystemTrayIcon::activated, this, &QtNotificationArea::OnActivated);
+  clock_.start();
 }
 
-QtNotificationArea::~QtNotificationArea() = default;
+QtNotificationArea::~QtNotificationArea() {
+  // The D-Bus tray holds the menu's exported twin; let go of it while both exist.
+  if (icon_) icon_->setContextMenu(nullptr);
+}
 
 bool QtNotificationArea::Add(const TrayIconRecord& record) {
   if (added_ || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
@@ -36,6 +43,19 @@ bool QtNotificationArea::Delete(const TrayIconRecord& record) {
   return true;
 }
 
+// With the menu handed to Qt, a D-Bus host reads it over D-Bus and shows it, and Qt's
+// X11 tray pops it up at the click's position.
+void QtNotificationArea::SetMenu(QMenu* menu) {
+  menu_ = menu;
+  icon_->setContextMenu(menu);
+}
+
+// On an X11 tray Qt pops the menu up itself before it reports the right click; a D-Bus
+// host reports one (calls ContextMenu) only when it wants the program to show it.
+bool QtNotificationArea::ShowsMenuItself() const { return menu_ != nullptr && !OnDBusHost(); }
+
+bool QtNotificationArea::OnDBusHost() const { return menu_ != nullptr && menu_->platformMenu() != nullptr; }
+
 void QtNotificationArea::Apply(const TrayIconRecord& record) {
   if ((record.Flags & kTrayFlagIcon) != 0) icon_->setIcon(LoadIconResource(record.PictureId));
   if ((record.Flags & kTrayFlagTip) != 0) icon_->setToolTip(record.Tip);
@@ -57,7 +77,12 @@ uint32_t QtNotificationArea::MouseCodeOf(QSystemTrayIcon::ActivationReason reaso
 }
 
 void QtNotificationArea::OnActivated(QSystemTrayIcon::ActivationReason reason) {
-  const uint32_t code = MouseCodeOf(reason);
+  uint32_t code = MouseCodeOf(reason);
+  // An X11 tray reports double clicks itself; pairing its clicks too would run the
+  // default command twice.
+  if (reason == QSystemTrayIcon::Trigger && OnDBusHost()) {
+    code = clicks_.Click(clock_.elapsed(), QGuiApplication::styleHints()->mouseDoubleClickInterval());
+  }
   if (!added_ || sink_ == nullptr || callbackMessage_ == 0 || code == 0) return;
   sink_->WindowProc(callbackMessage_, iconId_, static_cast<intptr_t>(code));
 }

@@ -1,10 +1,14 @@
 #pragma once
-// The notification area through Qt's QSystemTrayIcon (the desktop's tray host).
+// The notification area through Qt's QSystemTrayIcon (the desktop's tray host): an X11
+// tray (XEmbed) or a StatusNotifierItem host on D-Bus, whichever Qt found at start.
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <memory>
 
+#include "tray/click_pairing.h"
 #include "tray/notification_area.h"
 
 namespace korvalen {
@@ -20,6 +24,8 @@ class QtNotificationArea : public QObject, public NotificationArea {
   bool Add(const TrayIconRecord& record) override;
   bool Modify(const TrayIconRecord& record) override;
   bool Delete(const TrayIconRecord& record) override;
+  void SetMenu(QMenu* menu) override;
+  bool ShowsMenuItself() const override;
 
   // The mouse code reported for an activation; 0 for one that is not reported.
   static uint32_t MouseCodeOf(QSystemTrayIcon::ActivationReason reason);
@@ -27,12 +33,17 @@ class QtNotificationArea : public QObject, public NotificationArea {
  private:
   void OnActivated(QSystemTrayIcon::ActivationReason reason);
   void Apply(const TrayIconRecord& record);
+  // Qt exports the menu over D-Bus only for a StatusNotifierItem host.
+  bool OnDBusHost() const;
 
   std::unique_ptr<QSystemTrayIcon> icon_;
+  QPointer<QMenu> menu_;
   bool added_ = false;
   TrayMessageSink* sink_ = nullptr;
   uint32_t iconId_ = 0;
   uint32_t callbackMessage_ = 0;
+  ClickPairing clicks_;
+  QElapsedTimer clock_;
 };
 
 }  // namespace korvalen

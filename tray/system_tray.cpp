@@ -12,7 +12,8 @@ namespace {
 
 constexpr uint32_t kFlagsAdd = kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip;
 
-QAction* ExecAtCursor(QMenu& menu) { return menu.exec(QCursor::pos()); }
+// Not exec(): a modal menu loop would keep a D-Bus host's ContextMenu call unanswered.
+void PopupAtCursor(QMenu& menu) { menu.popup(QCursor::pos()); }
 
 // The tip field holds kTrayTipCapacity - 1 units; never cut a surrogate pair in half.
 QString FitTip(const QString& text) {
@@ -25,13 +26,14 @@ QString FitTip(const QString& text) {
 }  // namespace
 
 CSystemTray::CSystemTray(std::unique_ptr<NotificationArea> area, TrayCommandTarget& owner)
-    : area_(std::move(area)), owner_(owner), showPopup_(ExecAtCursor) {}
+    : owner_(owner), showPopup_(PopupAtCursor), area_(std::move(area)) {}
 
 CSystemTray::~CSystemTray() { CSystemTray::ReleaseTray(); }
 
 bool CSystemTray::AddToTray() {
   // A second add of the same icon would be refused and lose track of the one shown.
   if (Added) return true;
+  if (!menu_) BuildMenu();
   IconData.Window = this;
   IconData.IconId = IDR_MAINFRAME;
   IconData.Flags = kFlagsAdd;
@@ -46,6 +48,7 @@ bool CSystemTray::ChooseDefaultItem(uint32_t item, bool byPosition) {
   if (item == DefaultItem && byPosition == DefaultByPosition) return true;
   DefaultItem = item;
   DefaultByPosition = byPosition;
+  if (menu_) MarkDefaultItem(*menu_, IDR_MAINFRAME, {DefaultItem, DefaultByPosition});
   return DefaultCommand(IDR_MAINFRAME, {DefaultItem, DefaultByPosition}).has_value();
 }
 
@@ -61,6 +64,8 @@ bool CSystemTray::ShowStatePicture(int32_t state) {
   if (!Added) return false;
   IconData.PictureId = PictureIds[static_cast<size_t>(state)];
   IconData.Flags = kTrayFlagIcon;
+  // A host may read the exported menu without announcing that it opens it.
+  RefreshMenu();
   return area_->Modify(IconData);
 }
 
@@ -96,17 +101,37 @@ int CSystemTray::HandleTrayMouse(uint32_t iconId, uint32_t event) {
 }
 
 void CSystemTray::SetPopupShower(PopupShower shower) {
-  showPopup_ = shower ? std::move(shower) : PopupShower(ExecAtCursor);
+  showPopup_ = shower ? std::move(shower) : PopupShower(PopupAtCursor);
+}
+
+void CSystemTray::BuildMenu() {
+  menu_ = BuildTrayMenu(IDR_MAINFRAME, owner_, {DefaultItem, DefaultByPosition});
+  if (!menu_) return;
+  // Whoever opens it (the tray, Qt's X11 tray, a D-Bus host), the items show the
+  // owner's states of that moment.
+  QObject::connect(menu_.get(), &QMenu::aboutToShow, menu_.get(), [this] { RefreshMenu(); });
+  for (QAction* action : menu_->actions()) {
+    if (action->isSeparator()) continue;
+    const uint32_t command = CommandOf(action);
+    // The command may run a modal dialog or end the program: it runs from the event
+    // loop once the menu has closed, and only if it is still enabled then.
+    QObject::connect(action, &QAction::triggered, menu_.get(), [this, command] {
+      QMetaObject::invokeMethod(menu_.get(), [this, command] { DeliverCommand(command); },
+                                Qt::QueuedConnection);
+    });
+  }
+  area_->SetMenu(menu_.get());
+}
+
+void CSystemTray::RefreshMenu() {
+  if (menu_) EnableTrayMenu(*menu_, owner_);
 }
 
 int CSystemTray::OpenMenu() {
-  std::unique_ptr<QMenu> menu = BuildTrayMenu(IDR_MAINFRAME, owner_, {DefaultItem, DefaultByPosition});
-  if (!menu) return 0;
-  const QAction* chosen = showPopup_(*menu);
-  const uint32_t command = (chosen != nullptr && chosen->isEnabled()) ? CommandOf(chosen) : 0;
-  // The command may run a modal dialog or end the program; the menu is gone by then.
-  menu.reset();
-  if (command != 0) DeliverCommand(command);
+  if (!menu_) return 0;
+  // Qt's X11 tray has popped the menu up already, at the click.
+  if (area_->ShowsMenuItself()) return 1;
+  if (!menu_->isVisible()) showPopup_(*menu_);
   return 1;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The program's icon in the notification area: its picture and tooltip show the run state,
 // its right click opens the menu and its double click runs the menu's default command.
+// The menu is built once and also handed to the area, so that desktops which show a
+// tray menu themselves (D-Bus tray hosts) show this one.
 
 #include <QString>
 #include <array>
@@ -20,8 +22,9 @@ inline constexpr uint32_t TrayCallbackMessage = 0x0400 + 10;
 
 class CSystemTray : public TrayMessageSink {
  public:
-  // Shows the menu and returns the chosen action (nullptr when dismissed).
-  using PopupShower = std::function<QAction*(QMenu&)>;
+  // Shows the menu without waiting for a choice; a chosen item is delivered from the
+  // event loop afterwards.
+  using PopupShower = std::function<void(QMenu&)>;
 
   CSystemTray(std::unique_ptr<NotificationArea> area, TrayCommandTarget& owner);
   ~CSystemTray() override;
@@ -45,8 +48,12 @@ class CSystemTray : public TrayMessageSink {
   // Ends the tray: deletes the icon if it was added. Also run by the destructor.
   virtual void ReleaseTray();
 
-  // Replaces how the menu is shown (QMenu::exec at the cursor by default).
+  // Replaces how the menu is shown when the tray opens it itself (QMenu::popup at the
+  // cursor by default).
   void SetPopupShower(PopupShower shower);
+
+  // The tray menu (built at the first add); null before that or without menu 128.
+  QMenu* Menu() const { return menu_.get(); }
 
   bool Added = false;
   bool Removed = false;
@@ -60,10 +67,14 @@ class CSystemTray : public TrayMessageSink {
   int OpenMenu();
   int RunDefaultCommand();
   void DeliverCommand(uint32_t id);
+  void BuildMenu();
+  void RefreshMenu();
 
-  std::unique_ptr<NotificationArea> area_;
   TrayCommandTarget& owner_;
   PopupShower showPopup_;
+  // Before the area, so the area (which may hold the menu's D-Bus twin) goes first.
+  std::unique_ptr<QMenu> menu_;
+  std::unique_ptr<NotificationArea> area_;
 };
 
 }  // namespace korvalen

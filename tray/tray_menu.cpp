@@ -30,24 +30,38 @@ std::unique_ptr<QMenu> BuildTrayMenu(uint32_t menuId, TrayCommandTarget& owner, 
   const MenuPopup* popup = FirstPopup(menuId);
   if (popup == nullptr) return nullptr;
   auto menu = std::make_unique<QMenu>();
-  const int defaultIndex = DefaultIndex(*popup, def);
-  for (size_t i = 0; i < popup->Items.size(); ++i) {
-    const MenuItem& item = popup->Items[i];
+  for (const MenuItem& item : popup->Items) {
     if (item.IsSeparator()) {
       menu->addSeparator();
       continue;
     }
     QAction* action = menu->addAction(item.Text);
     action->setData(item.Command);
-    action->setEnabled(owner.IsCommandEnabled(item.Command));
-    if (static_cast<int>(i) == defaultIndex) {
-      QFont font = action->font();
-      font.setBold(true);
-      action->setFont(font);
-      menu->setDefaultAction(action);
-    }
   }
+  EnableTrayMenu(*menu, owner);
+  MarkDefaultItem(*menu, menuId, def);
   return menu;
+}
+
+void EnableTrayMenu(QMenu& menu, TrayCommandTarget& owner) {
+  for (QAction* action : menu.actions()) {
+    if (!action->isSeparator()) action->setEnabled(owner.IsCommandEnabled(CommandOf(action)));
+  }
+}
+
+void MarkDefaultItem(QMenu& menu, uint32_t menuId, TrayDefaultItem def) {
+  const MenuPopup* popup = FirstPopup(menuId);
+  const int defaultIndex = popup != nullptr ? DefaultIndex(*popup, def) : -1;
+  const QList<QAction*> actions = menu.actions();
+  menu.setDefaultAction(nullptr);
+  for (int i = 0; i < actions.size(); ++i) {
+    QAction* action = actions[i];
+    const bool isDefault = i == defaultIndex && !action->isSeparator();
+    QFont font = action->font();
+    font.setBold(isDefault);
+    action->setFont(font);
+    if (isDefault) menu.setDefaultAction(action);
+  }
 }
 
 std::optional<uint32_t> DefaultCommand(uint32_t menuId, TrayDefaultItem def) {

@@ -21,6 +21,12 @@ struct TrayDefaultItem {
 // nullptr when the menu or its pop-up is missing.
 std::unique_ptr<QMenu> BuildTrayMenu(uint32_t menuId, TrayCommandTarget& owner, TrayDefaultItem def);
 
+// Enables each item of a built menu as the owner says at this moment.
+void EnableTrayMenu(QMenu& menu, TrayCommandTarget& owner);
+
+// Draws the default item of a built menu (and only it) bold and makes it the menu's default.
+void MarkDefaultItem(QMenu& menu, uint32_t menuId, TrayDefaultItem def);
+
 // The command of the default item, or nothing when the menu, pop-up or item is missing
 // or the item is a separator.
 std::optional<uint32_t> DefaultCommand(uint32_t menuId, TrayDefaultItem def);

@@ -1,5 +1,5 @@
-// The choice of Qt's platform before the application exists: offscreen only when
-// there is no display of any kind and no platform was chosen already.
+// The choice of Qt's platforms before the application exists: offscreen at once when
+// there is no display of any kind, else the platforms Qt would try with offscreen last.
 
 #include <gtest/gtest.h>
 
@@ -13,14 +13,16 @@
 namespace korvalen::test {
 namespace {
 
-constexpr std::array<const char*, 3> kNames{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+constexpr std::array<const char*, 6> kNames{"DISPLAY",          "WAYLAND_DISPLAY",     "QT_QPA_PLATFORM",
+                                            "XDG_SESSION_TYPE", "XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP"};
 
-// Sets the three variables for one case and puts the process's values back afterwards.
+// Sets the variables for one case and puts the process's values back afterwards.
 class EnvironmentGuard {
  public:
   EnvironmentGuard() {
     for (size_t i = 0; i < kNames.size(); ++i) {
       if (qEnvironmentVariableIsSet(kNames[i])) saved_[i] = qgetenv(kNames[i]);
+      qunsetenv(kNames[i]);
     }
   }
   ~EnvironmentGuard() {
@@ -32,7 +34,7 @@ class EnvironmentGuard {
   }
 
  private:
-  std::array<std::optional<QByteArray>, 3> saved_;
+  std::array<std::optional<QByteArray>, kNames.size()> saved_;
 };
 
 struct PlatformCase {
@@ -40,7 +42,10 @@ struct PlatformCase {
   const char* display;
   const char* wayland;
   const char* platform;
-  bool chosen;
+  const char* platforms;  // QT_QPA_PLATFORM afterwards
+  bool offscreenAtOnce;
+  const char* sessionType = nullptr;
+  const char* desktop = nullptr;
 };
 void PrintTo(const PlatformCase& c, std::ostream* os) { *os << c.name; }
 
@@ -50,17 +55,18 @@ std::optional<QByteArray> Value(const char* text) {
   return text ? std::optional<QByteArray>(text) : std::nullopt;
 }
 
-TEST_P(DisplayPlatformTest, ChoosesOffscreenOnlyWithoutAnyDisplay) {
+TEST_P(DisplayPlatformTest, OffscreenAtOnceWithoutAnyDisplayElseLast) {
   const PlatformCase& c = GetParam();
   EnvironmentGuard guard;
   EnvironmentGuard::Put("DISPLAY", Value(c.display));
   EnvironmentGuard::Put("WAYLAND_DISPLAY", Value(c.wayland));
   EnvironmentGuard::Put("QT_QPA_PLATFORM", Value(c.platform));
+  EnvironmentGuard::Put("XDG_SESSION_TYPE", Value(c.sessionType));
+  EnvironmentGuard::Put("XDG_CURRENT_DESKTOP", Value(c.desktop));
   DebugCapture debug;
-  EXPECT_EQ(ChoosePlatformWithoutDisplay(), c.chosen);
-  const QByteArray expected = c.chosen ? QByteArray("offscreen") : QByteArray(c.platform ? c.platform : "");
-  EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), expected);
-  if (c.chosen) {
+  EXPECT_EQ(ChoosePlatformWithoutDisplay(), c.offscreenAtOnce);
+  EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray(c.platforms));
+  if (c.offscreenAtOnce) {
     EXPECT_EQ(debug.Lines(), QStringList{QStringLiteral("Korvalen - no display, running without a tray icon\n")});
   } else {
     EXPECT_TRUE(debug.Lines().isEmpty());
@@ -68,11 +74,17 @@ TEST_P(DisplayPlatformTest, ChoosesOffscreenOnlyWithoutAnyDisplay) {
 }
 
 const PlatformCase kPlatformCases[] = {
-    {"NoDisplayAtAll", nullptr, nullptr, nullptr, true},
-    {"EmptyValuesCountAsNone", "", "", "", true},
-    {"X11Display", ":0", nullptr, nullptr, false},
-    {"WaylandDisplay", nullptr, "wayland-0", nullptr, false},
-    {"PlatformAlreadyChosen", nullptr, nullptr, "xcb", false},
+    {"NoDisplayAtAll", nullptr, nullptr, nullptr, "offscreen", true},
+    {"EmptyValuesCountAsNone", "", "", "", "offscreen", true},
+    {"X11Display", ":0", nullptr, nullptr, "xcb;offscreen", false},
+    {"WaylandDisplay", nullptr, "wayland-0", nullptr, "wayland;xcb;offscreen", false},
+    {"WaylandSessionWithX11Display", ":0", nullptr, nullptr, "wayland;xcb;offscreen", false, "wayland"},
+    {"WaylandUnderGnomeAsQtPrefersX11", ":0", "wayland-0", nullptr, "xcb;offscreen", false, nullptr,
+     "ubuntu:GNOME"},
+    {"PlatformChosen", ":0", nullptr, "xcb", "xcb;offscreen", false},
+    {"PlatformChosenWithoutADisplay", nullptr, nullptr, "xcb", "xcb;offscreen", false},
+    {"OffscreenChosen", ":0", nullptr, "offscreen", "offscreen", false},
+    {"FallbackAlreadyNamed", ":0", nullptr, "xcb;offscreen", "xcb;offscreen", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DisplayPlatformTest, testing::ValuesIn(kPlatformCases),

@@ -191,11 +191,11 @@ TEST_F(RunCycleTest, StopKeepsPendingRenamesQueuedUntilStartRetriesThem) {
 TEST_F(RunCycleTest, AcquisitionDiscardsWhatIsStillPendingBeforeItDownloads) {
   ServeFeed();
   BlockFinalName(CityFile(213));
-  CMainFrame& frame = Create({.periodInMin = 0, .cities = {213}});
+  CMainFrame& frame = Create({.periodInMin = 1, .cities = {213}});
   AdvanceAndTick(1000);
   ASSERT_EQ(frame.Files.PendingRenames.size(), 1);
   ServeStatus(500);
-  AdvanceAndTick(1000);
+  AdvanceAndTick(kMinute + 1);  // one period of 1 minute is over
   EXPECT_EQ(Downloads(), 2u);
   EXPECT_TRUE(frame.Files.PendingRenames.isEmpty());
   EXPECT_FALSE(QFile::exists(CityFile(213, "tmp")));
@@ -233,9 +233,9 @@ TEST_F(RunCycleTest, TicksOfAnotherTimerAreNotAcquisitionTicks) {
 TEST_F(RunCycleTest, WithoutTheIconAcquisitionsRunAndTheStateShowsOnceItExists) {
   ServeFeed();
   area.refuseAdds = 3;
-  CMainFrame& frame = Create({.periodInMin = 0});
+  CMainFrame& frame = Create({.periodInMin = 1});
   AdvanceAndTick(1000);
-  AdvanceAndTick(1000);
+  AdvanceAndTick(kMinute + 1);  // one period of 1 minute is over
   EXPECT_EQ(Downloads(), 2u);
   EXPECT_EQ(frame.ShownState, RunState::Stopped) << "nothing shown without the icon";
   EXPECT_TRUE(area.tips.empty());

@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint32_t kMinute = 60'000;
 constexpr uint32_t kLongest = 0u - kMinute;  // 2^32 - 60 000 ms
-constexpr uint32_t kOffset = 7'200'000;
 
 struct Step {
   uint32_t advanceMs;
@@ -46,9 +45,10 @@ TEST_P(ScheduleTest, DownloadsExactlyOnTheDueTicks) {
 const ScheduleCase kScheduleCases[] = {
     {"Period10FirstAtNextTickThenAfterTenMinutes", 1'000'000, 10,
      {{1000, true}, {10 * kMinute, false}, {1, true}, {10 * kMinute - 1, false}, {1, false}, {1, true}}},
-    {"Period0EveryTickOnWhichTimePassed", 1'000'000, 0, {{1000, true}, {0, false}, {1, true}, {1000, true}}},
-    {"PeriodMinus1WaitsAbout49Days", 1'000'000, -1,
-     {{1000, false}, {kLongest - kOffset - 1000, false}, {1, true}, {1000, false}}},
+    // A stored period the dialog cannot save (hand-edited, damaged) reads as the default 10:
+    // downloads go on instead of stopping for weeks, or running on every tick.
+    {"StoredPeriod0ActsAsTen", 1'000'000, 0, {{1000, true}, {1000, false}, {10 * kMinute - 1000, false}, {1, true}}},
+    {"StoredPeriodMinus1ActsAsTen", 1'000'000, -1, {{1000, true}, {10 * kMinute, false}, {1, true}}},
     {"Period180FirstOneHourAfterStart", 1'000'000, 180,
      {{1000, false}, {60 * kMinute - 1000, false}, {1, true}, {1000, false}}},
     {"CounterWrapsBetweenAcquisitions", 0xFFFFFFFFu - 500, 10,
@@ -57,10 +57,8 @@ const ScheduleCase kScheduleCases[] = {
      {{1000, true}, {5 * kMinute, false}, {5 * kMinute, false}, {1, true}}},
     {"StartValueNearSystemStartWrapsBack", 1000, 10, {{1000, true}, {10 * kMinute, false}, {1, true}}},
     {"StartWithClockAtZero", 0, 1, {{0, true}, {kMinute, false}, {1, true}}},
-    // Longer than the counter can measure: the longest period it can, never a short wrapped one.
-    {"PeriodAbove71582MinutesDoesNotWrapShort", 1'000'000, 71'583,
-     {{1000, false}, {kMinute, false}, {kLongest - kOffset - 1000 - kMinute, false}, {1, true}}},
-    {"LargeNegativePeriodDoesNotWrapShort", 1'000'000, -71'582, {{1000, false}, {kMinute, false}}},
+    {"StoredPeriod1000ActsAsTen", 1'000'000, 1000, {{1000, true}, {10 * kMinute, false}, {1, true}}},
+    {"StoredHugePeriodActsAsTen", 1'000'000, INT32_MAX, {{1000, true}, {10 * kMinute, false}, {1, true}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScheduleTest, testing::ValuesIn(kScheduleCases),

@@ -46,6 +46,8 @@ class ScriptedArea : public NotificationArea {
     script_.shown = false;
     return was;
   }
+  void SetMenu(QMenu*) override {}
+  bool ShowsMenuItself() const override { return false; }
 
  private:
   AreaScript& script_;

@@ -28,7 +28,9 @@ def body(argv):
 
         second = s.start_program(log_name="second.log")
         check(ends_within(second, 5) == 0, "the second instance did not end at once with code 0")
-        check(s.log_text("second.log").find("Korvalen") < 0, "the second instance said something")
+        said = [line for line in s.log_text("second.log").splitlines() if "Korvalen" in line]
+        check(said == ["Korvalen is already running."],
+              "the second instance did not say just why it ended: %r" % s.log_text("second.log"))
         time.sleep(1)
         check(first.poll() is None, "the first instance ended with the second")
 

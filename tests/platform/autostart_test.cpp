@@ -81,6 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"UTF-8 path", kHead + QStringLiteral("Exec=/opt/Корвален/korvalen\n").toUtf8(),
                   QStringLiteral("/opt/Корвален/korvalen")},
         EntryCase{"Hidden true", kHead + "Hidden=true\nExec=/opt/korvalen/korvalen\n", std::nullopt},
+        EntryCase{"GNOME switch on", kHead + "X-GNOME-Autostart-enabled=true\nExec=/opt/korvalen/korvalen\n", kK},
+        EntryCase{"GNOME switch off", kHead + "X-GNOME-Autostart-enabled=false\nExec=/opt/korvalen/korvalen\n",
+                  std::nullopt},
+        EntryCase{"GNOME switch off with blanks", kHead + "X-GNOME-Autostart-enabled = false \nExec=/opt/korvalen/korvalen\n",
+                  std::nullopt},
         EntryCase{"Hidden not a boolean", kHead + "Hidden=yes\nExec=/opt/korvalen/korvalen\n", std::nullopt},
         EntryCase{"no group", "Exec=/opt/korvalen/korvalen\n", std::nullopt},
         EntryCase{"wrong group", "[Desktop Action]\nExec=/opt/korvalen/korvalen\n", std::nullopt},
@@ -144,10 +149,17 @@ TEST_F(AutostartTest, AwkwardPathsRoundTrip) {
 }
 
 TEST_F(AutostartTest, RegisterReplacesAnyOtherEntry) {
-  WriteEntry(kHead + "Hidden=true\nExec=/usr/bin/other --flag\nX-Extra=1\n");
-  ASSERT_TRUE(list_.Register(kName, kK));
-  EXPECT_EQ(list_.RegisteredCommand(kName), kK);
-  EXPECT_FALSE(ReadEntry().contains("Hidden"));
+  const QByteArray switchedOff[] = {
+      kHead + "Hidden=true\nExec=/usr/bin/other --flag\nX-Extra=1\n",
+      kHead + "X-GNOME-Autostart-enabled=false\nExec=/opt/korvalen/korvalen\n",
+  };
+  for (const QByteArray& entry : switchedOff) {
+    WriteEntry(entry);
+    ASSERT_TRUE(list_.Register(kName, kK));
+    EXPECT_EQ(list_.RegisteredCommand(kName), kK);
+    EXPECT_FALSE(ReadEntry().contains("Hidden"));
+    EXPECT_FALSE(ReadEntry().contains("X-GNOME-Autostart-enabled"));
+  }
 }
 
 TEST_F(AutostartTest, RegisterRefusesWhatItCannotWrite) {

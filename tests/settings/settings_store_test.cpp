@@ -94,12 +94,12 @@ TEST_F(SettingsStoreTest, AbsentValuesKeepWhatTheRecordHeld) {
 
 TEST_F(SettingsStoreTest, EveryStoredValueIsTakenAsItIs) {
   WriteConf(
-      "[Settings]\nFolder=/srv/эфир\nRequest=http://feed.example/export/tv/covid\nPeriodInMin=-4\n"
+      "[Settings]\nFolder=/srv/эфир\nRequest=http://feed.example/export/tv/covid\nPeriodInMin=999\n"
       "ProxyUse=2\nProxyIP=10.0.0.1\nProxyPort=70000\nRun=-1\nCityCnt=1\nCity0=213\n");
   Settings expected;
   expected.Folder = QStringLiteral("/srv/эфир");
   expected.Request = QStringLiteral("http://feed.example/export/tv/covid");
-  expected.PeriodInMin = -4;
+  expected.PeriodInMin = 999;
   expected.ProxyUse = true;
   expected.ProxyIP = QStringLiteral("10.0.0.1");
   expected.ProxyPort = 70000;
@@ -152,7 +152,17 @@ INSTANTIATE_TEST_SUITE_P(
         CityCase{"zero count", "CityCnt=0\nCity0=213\n", {}},
         CityCase{"absent count", "City0=213\n", {}},
         CityCase{"values beyond the count are ignored", "CityCnt=1\nCity0=1\nCity1=2\n", {1}},
-        CityCase{"non-number id is skipped", "CityCnt=2\nCity0=abc\nCity1=4\n", {4}}),
+        CityCase{"non-number id is skipped", "CityCnt=2\nCity0=abc\nCity1=4\n", {4}},
+        CityCase{"huge count with three entries", "CityCnt=2147483647\nCity0=213\nCity1=2\nCity2=54\n",
+                 {213, 2, 54}},
+        CityCase{"huge count, gaps and numbers far out",
+                 "CityCnt=2147483647\nCity2000000000=9\nCity7=7\nCity0=1\nCity12=12\n", {1, 7, 12, 9}},
+        CityCase{"numbering by value, not by text or line order",
+                 "CityCnt=20\nCity10=10\nCity9=9\nCity1=1\nCity2=2\n", {1, 2, 9, 10}},
+        CityCase{"names that no index formats are no entries",
+                 "CityCnt=10\nCity01=1\nCity+2=2\nCity-3=3\nCity 4=4\ncity5=5\nCity6x=6\nCity8=8\n", {8}},
+        CityCase{"an index beyond a small count is ignored", "CityCnt=3\nCity3=3\nCity99=99\nCity2=2\n",
+                 {2}}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(SettingsStoreTest, StoredEmptyStringsStayEmpty) {
@@ -173,6 +183,31 @@ TEST_F(SettingsStoreTest, HandEditedNonNumberKeepsTheDefaultAndIsReportedOnce) {
   EXPECT_EQ(s.ProxyPort, 3128);
   EXPECT_EQ(debug.Lines(),
             QStringList{QStringLiteral("Korvalen::GetProfileInt - 'Settings/PeriodInMin' is not a number: 'abc'\n")});
+}
+
+// The dialog saves 1 to 999; anything else was edited by hand or damaged, and would
+// stop the downloads for weeks while the icon shows Running.
+TEST_F(SettingsStoreTest, PeriodOutsideWhatTheDialogSavesReadsAsTheDefaultAndIsReported) {
+  struct Case {
+    const char* stored;
+    int32_t period;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"1", 1, false},       {"999", 999, false}, {"0", 10, true},     {"-1", 10, true},
+      {"1000", 10, true},    {"2147483647", 10, true}, {"-2147483648", 10, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    WriteConf(QByteArray("[Settings]\nPeriodInMin=") + c.stored + "\n");
+    test::DebugCapture debug;
+    EXPECT_EQ(Load().PeriodInMin, c.period);
+    const QStringList expected =
+        c.reported ? QStringList{QStringLiteral("Korvalen::LoadSettings - 'Settings/PeriodInMin' is not in 1..999: '%1'\n")
+                                     .arg(QString::fromLatin1(c.stored))}
+                   : QStringList{};
+    EXPECT_EQ(debug.Lines(), expected);
+  }
 }
 
 Settings Configured() {
@@ -270,6 +305,7 @@ TEST_F(SettingsStoreTest, HiddenOrMalformedEntryDoesNotCount) {
   const QString exec = desktop_entry::EscapeString(desktop_entry::QuoteExecArgument(exe_));
   for (const QByteArray& text :
        {"[Desktop Entry]\nHidden=true\nExec=" + exec.toUtf8() + "\n",
+        "[Desktop Entry]\nX-GNOME-Autostart-enabled=false\nExec=" + exec.toUtf8() + "\n",
         "Exec=" + exec.toUtf8() + "\n",
         QByteArray("[Desktop Entry]\nName=Korvalen\n")}) {
     WriteFile(EntryPath(), text);
@@ -286,6 +322,23 @@ TEST_F(SettingsStoreTest, SavingWithStartWithSystemRegistersThisExecutable) {
   EXPECT_EQ(AutostartList(home_.path()).RegisteredCommand(QStringLiteral("Korvalen")), spaced);
   exe_ = spaced;
   EXPECT_TRUE(Load().StartWithSystem);
+}
+
+// The box shows unticked for an entry the desktop skips; ticking it must make one it starts.
+TEST_F(SettingsStoreTest, TickingTheBoxOverASwitchedOffEntryRegistersThisExecutable) {
+  const QByteArray exec = desktop_entry::EscapeString(desktop_entry::QuoteExecArgument(exe_)).toUtf8();
+  for (const QByteArray& off : {QByteArray("Hidden=true"), QByteArray("X-GNOME-Autostart-enabled=false")}) {
+    SCOPED_TRACE(off.constData());
+    WriteFile(EntryPath(), "[Desktop Entry]\nType=Application\n" + off + "\nExec=" + exec + "\n");
+    Settings s = Load();
+    ASSERT_FALSE(s.StartWithSystem);
+    s.StartWithSystem = true;
+    Save(s, exe_);
+    EXPECT_TRUE(Load().StartWithSystem);
+    QFile entry(EntryPath());
+    ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(entry.readAll().contains(off.left(off.indexOf('='))));
+  }
 }
 
 TEST_F(SettingsStoreTest, SavingWithoutStartWithSystemRemovesAnyEntry) {

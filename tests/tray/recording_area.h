@@ -16,6 +16,8 @@ struct AreaLog {
   };
   bool available = true;  // false: every add is refused, as with no tray host
   bool shown = false;
+  QMenu* menu = nullptr;         // the menu handed over, as a D-Bus host would read it
+  bool showsMenuItself = false;  // true: as Qt's X11 tray, which pops the menu up itself
   std::vector<Call> calls;
 };
 
@@ -39,6 +41,8 @@ class RecordingArea : public NotificationArea {
     log_.shown = false;
     return was;
   }
+  void SetMenu(QMenu* menu) override { log_.menu = menu; }
+  bool ShowsMenuItself() const override { return log_.showsMenuItself; }
 
  private:
   AreaLog& log_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPointer>
 
@@ -41,18 +42,26 @@ class TrayMouseTest : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(tray.AddToTray());
-    tray.SetPopupShower([this](QMenu& menu) -> QAction* {
+    owner.asked.clear();  // building the menu asked once; each test counts its own
+    tray.SetPopupShower([this](QMenu& menu) {
       ++popups;
       shownMenu = &menu;
+      menu.popup(QPoint(10, 10));  // announces itself (aboutToShow) as on screen
       shown = Describe(menu);
       defaultAction = menu.defaultAction() ? CommandOf(menu.defaultAction()) : 0;
-      return choose ? choose(menu) : nullptr;
+      QAction* chosen = choose ? choose(menu) : nullptr;
+      // As a menu does: it closes, then the chosen item fires (a disabled one does not).
+      menu.hide();
+      if (chosen != nullptr) chosen->trigger();
     });
   }
 
   intptr_t Mouse(uint32_t event, uintptr_t iconId = 128) {
     return tray.WindowProc(TrayCallbackMessage, iconId, static_cast<intptr_t>(event));
   }
+
+  // Chosen commands arrive from the event loop, after the click has been handled.
+  void RunEventLoop() { QCoreApplication::processEvents(); }
 
   test::AreaLog log;
   test::FakeOwner owner;
@@ -96,7 +105,7 @@ TEST_P(TrayMenuStateTest, RightClickShowsTheFilePopupEnabledByTheOwner) {
     EXPECT_EQ(shown[i].bold, expected[i].bold);
   }
   EXPECT_EQ(defaultAction, 32771u);
-  EXPECT_TRUE(shownMenu.isNull()) << "the menu outlived the click";
+  RunEventLoop();
   EXPECT_TRUE(owner.commands.empty()) << "dismissed menu sent a command";
 }
 
@@ -106,14 +115,16 @@ INSTANTIATE_TEST_SUITE_P(RunStates, TrayMenuStateTest,
                                          MenuStateCase{2, false, true, false, true},
                                          MenuStateCase{3, true, false, true, true}));
 
-TEST_F(TrayMouseTest, TheChosenItemReachesTheOwnerAfterTheMenuIsGone) {
+TEST_F(TrayMouseTest, TheChosenItemReachesTheOwnerAfterTheMenuHasClosed) {
   owner.ShowState(1);
-  bool menuAliveAtCommand = true;
-  owner.onCommand = [&](uint32_t) { menuAliveAtCommand = !shownMenu.isNull(); };
+  bool menuOpenAtCommand = true;
+  owner.onCommand = [&](uint32_t) { menuOpenAtCommand = shownMenu && shownMenu->isVisible(); };
   choose = [](QMenu& menu) { return FindCommand(menu, 32772); };
   EXPECT_EQ(Mouse(0x0205), 1);
+  EXPECT_TRUE(owner.commands.empty()) << "the command ran inside the menu's own handling";
+  RunEventLoop();
   EXPECT_EQ(owner.commands, (std::vector<uint32_t>{32772}));
-  EXPECT_FALSE(menuAliveAtCommand);
+  EXPECT_FALSE(menuOpenAtCommand);
 }
 
 TEST_F(TrayMouseTest, DisabledChoicesAndChangedStatesSendNothing) {
@@ -121,10 +132,12 @@ TEST_F(TrayMouseTest, DisabledChoicesAndChangedStatesSendNothing) {
     const char* what;
     uint32_t pick;
     bool disableDuringPopup;
+    bool disableBeforeDelivery;
   };
   const Case cases[] = {
-      {"disabled item", 32772, false},
-      {"state changed while the menu was open", 32771, true},
+      {"disabled item", 32772, false, false},
+      {"state changed while the menu was open", 32771, true, false},
+      {"state changed between the choice and its delivery", 32771, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -135,37 +148,79 @@ TEST_F(TrayMouseTest, DisabledChoicesAndChangedStatesSendNothing) {
       return FindCommand(menu, c.pick);
     };
     EXPECT_EQ(Mouse(0x0205), 1);
+    if (c.disableBeforeDelivery) owner.ShowState(2);
+    RunEventLoop();
     EXPECT_TRUE(owner.commands.empty());
   }
 }
 
-TEST_F(TrayMouseTest, DoubleClickRunsStartOnlyWhenEnabled) {
+// The double click as each kind of tray host reports it: an X11 tray sends a single
+// click and then the double click; a D-Bus host's two activations arrive here already
+// paired into the double click by the area.
+TEST_F(TrayMouseTest, DoubleClickRunsStartOnceAndOnlyWhenEnabled) {
   struct Case {
+    const char* what;
     int state;
+    std::vector<uint32_t> events;
     std::vector<uint32_t> commands;
   };
-  const Case cases[] = {{0, {32771}}, {3, {32771}}, {1, {}}, {2, {}}};
+  const Case cases[] = {
+      {"stopped", 0, {0x0203}, {32771}},
+      {"error", 3, {0x0203}, {32771}},
+      {"running", 1, {0x0203}, {}},
+      {"working", 2, {0x0203}, {}},
+      {"single click first, as Qt reports it", 0, {0x0201, 0x0203}, {32771}},
+      {"only the low word of the event counts", 0, {0xABCD0203u}, {32771}},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.state);
+    SCOPED_TRACE(c.what);
     owner.ShowState(c.state);
     owner.commands.clear();
-    EXPECT_EQ(Mouse(0x0203), 1);
+    for (uint32_t event : c.events) EXPECT_EQ(Mouse(event), 1);
     EXPECT_EQ(owner.commands, c.commands);
   }
   EXPECT_EQ(popups, 0);
 }
 
-TEST_F(TrayMouseTest, DoubleClickAsQtDeliversItStartsOnce) {
+// What a D-Bus host does with the menu it was handed: it announces the opening, reads the
+// items' states, and sends back the chosen item.
+TEST_F(TrayMouseTest, TheMenuHandedToTheAreaShowsTheStatesOfTheMomentItOpens) {
+  ASSERT_NE(log.menu, nullptr);
+  EXPECT_EQ(log.menu, tray.Menu());
   owner.ShowState(0);
-  EXPECT_EQ(Mouse(0x0201), 1);  // Qt reports the first click of a double click as a trigger
-  EXPECT_EQ(Mouse(0x0203), 1);
-  EXPECT_EQ(owner.commands, (std::vector<uint32_t>{32771}));
+  emit log.menu->aboutToShow();
+  const std::vector<bool> stopped = {true, false, true, true};
+  std::vector<bool> enabled;
+  for (const ShownItem& item : Describe(*log.menu)) {
+    if (!item.separator) enabled.push_back(item.enabled);
+  }
+  EXPECT_EQ(enabled, stopped);
+
+  owner.ShowState(1);
+  emit log.menu->aboutToShow();
+  EXPECT_FALSE(FindCommand(*log.menu, 32771)->isEnabled());
+  EXPECT_TRUE(FindCommand(*log.menu, 32772)->isEnabled());
+  FindCommand(*log.menu, 32772)->trigger();
+  RunEventLoop();
+  EXPECT_EQ(owner.commands, (std::vector<uint32_t>{32772}));
+  EXPECT_EQ(popups, 0);
 }
 
-TEST_F(TrayMouseTest, OnlyTheLowWordOfTheEventCounts) {
+TEST_F(TrayMouseTest, AStateChangeAlsoUpdatesTheHandedMenu) {
+  owner.ShowState(1);
+  EXPECT_TRUE(tray.ShowStatePicture(1));
+  EXPECT_FALSE(FindCommand(*log.menu, 32771)->isEnabled());
   owner.ShowState(0);
-  EXPECT_EQ(Mouse(0xABCD0203u), 1);
-  EXPECT_EQ(owner.commands, (std::vector<uint32_t>{32771}));
+  EXPECT_TRUE(tray.ShowStatePicture(0));
+  EXPECT_TRUE(FindCommand(*log.menu, 32771)->isEnabled());
+}
+
+// Qt's X11 tray pops the handed menu up itself before it reports the right click.
+TEST_F(TrayMouseTest, NoSecondMenuWhereTheDesktopShowedItAlready) {
+  log.showsMenuItself = true;
+  owner.ShowState(0);
+  EXPECT_EQ(Mouse(0x0205), 1);
+  EXPECT_EQ(popups, 0);
 }
 
 TEST_F(TrayMouseTest, OtherMouseActivityDoesNothing) {
