@@ -24,7 +24,7 @@ struct FrameServices {
   Prompts* Questions = nullptr;
   std::function<void(int)> Quit;     // ends the message loop with an exit code
   std::function<void()> RestartOnExit;  // has the program started anew once it has ended
-  QString CaFile;                    // empty: the system's CA certificates
+  int QuitRequestFd = -1;            // readable once the program is asked to end; -1: none
 };
 
 }  // namespace korvalen

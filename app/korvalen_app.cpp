@@ -44,11 +44,11 @@ bool CKorvalenApp::InitInstance() {
   services.Questions = environment_.Questions != nullptr ? environment_.Questions : ownPrompts_.get();
   services.Quit = [this](int code) { RequestQuit(code); };
   services.RestartOnExit = [this] { RestartOnExit = true; };
-  services.CaFile = environment_.CaFile;
+  // Before the frame, so that a download under way can watch for the signals too.
+  WatchForTheEnd();
+  services.QuitRequestFd = signals_->QuitRequestFd();
   frame_ = std::make_unique<CMainFrame>(std::move(services));
   frame_->OnCreate();
-
-  WatchForTheEnd();
   return true;
 }
 

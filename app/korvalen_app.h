@@ -29,7 +29,6 @@ struct AppEnvironment {
   Prompts* Questions = nullptr;
   // Null: Qt's tray icon.
   std::function<std::unique_ptr<NotificationArea>()> MakeArea;
-  QString CaFile;
 };
 
 class CKorvalenApp {

@@ -24,7 +24,7 @@ CMainFrame::CMainFrame(FrameServices services)
       quit_(std::move(services.Quit)),
       restartOnExit_(std::move(services.RestartOnExit)),
       downloader_(*services.Clock) {
-  if (!services.CaFile.isEmpty()) downloader_.SetCaFile(services.CaFile);
+  downloader_.WatchQuitRequests(services.QuitRequestFd);
 }
 
 CMainFrame::~CMainFrame() { Shutdown(); }

@@ -64,6 +64,8 @@ ShutdownSignals::~ShutdownSignals() {
   ClosePipe();
 }
 
+int ShutdownSignals::QuitRequestFd() const { return installed_ ? pipeFds[0] : -1; }
+
 void ShutdownSignals::Drain() {
   unsigned char byte = 0;
   while (::read(pipeFds[0], &byte, 1) == 1) {

@@ -24,6 +24,9 @@ class ShutdownSignals : public QObject {
 
   // False when the pipe or the handlers could not be set up (the signals then kill as usual).
   bool Installed() const { return installed_; }
+  // Readable from the arrival of a signal until the event loop has handled it; -1 when
+  // not installed. For a blocking wait that must end early when a signal comes.
+  int QuitRequestFd() const;
 
  private:
   void Drain();

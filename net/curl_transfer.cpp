@@ -1,6 +1,12 @@
 #include "net/curl_transfer.h"
 
+#include <openssl/ssl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <utility>
+
+#include "net/system_trust.h"
 
 namespace korvalen {
 namespace {
@@ -8,9 +14,16 @@ CurlError MultiError(CURLMcode code) {
   return {static_cast<int>(code), QString::fromUtf8(curl_multi_strerror(code))};
 }
 
+CurlError EasyError(CURLcode code) {
+  return {static_cast<int>(code), QString::fromUtf8(curl_easy_strerror(code))};
+}
+
 bool IsRedirect(long status, bool hasLocation) {
   return hasLocation && status >= 300 && status <= 399;
 }
+
+// The body grows by whole blocks, so that a block is never moved once written.
+constexpr qsizetype kBodyBlockBytes = qsizetype{1} << 20;
 }  // namespace
 
 CurlTransfer::CurlTransfer() {
@@ -20,11 +33,18 @@ CurlTransfer::CurlTransfer() {
   multi_ = curl_multi_init();
   if (!Valid()) return;
   Set(CURLOPT_NOSIGNAL, 1L);
+  // A name lookup given up on is left to finish on its own: waiting for it here would
+  // hold the user-interface thread as long as the resolver likes.
+  Set(CURLOPT_QUICK_EXIT, 1L);
   Set(CURLOPT_ERRORBUFFER, errorBuffer_);
   Set(CURLOPT_HEADERFUNCTION, &CurlTransfer::OnHeader);
   Set(CURLOPT_HEADERDATA, this);
   Set(CURLOPT_WRITEFUNCTION, &CurlTransfer::OnBody);
   Set(CURLOPT_WRITEDATA, this);
+  Set(CURLOPT_RESOLVER_START_FUNCTION, &CurlTransfer::OnResolverStart);
+  Set(CURLOPT_RESOLVER_START_DATA, this);
+  Set(CURLOPT_OPENSOCKETFUNCTION, &CurlTransfer::OnOpenSocket);
+  Set(CURLOPT_OPENSOCKETDATA, this);
   Set(CURLOPT_PREREQFUNCTION, &CurlTransfer::OnRequestReady);
   Set(CURLOPT_PREREQDATA, this);
   // A proxy's answer to CONNECT would otherwise look like the server's final head.
@@ -60,6 +80,28 @@ bool CurlTransfer::SetHeaders(const QStringList& lines) {
   return true;
 }
 
+CURLcode CurlTransfer::UseSystemTrust() {
+  // libcurl's own defaults name the system's list.
+  char* caFile = nullptr;
+  char* caPath = nullptr;
+  curl_easy_getinfo(easy_, CURLINFO_CAINFO, &caFile);
+  curl_easy_getinfo(easy_, CURLINFO_CAPATH, &caPath);
+  trustStore_ = SystemTrustStore(caFile, caPath);
+  if (trustStore_ == nullptr) return CURLE_OUT_OF_MEMORY;
+  const char* none = nullptr;  // libcurl reads nothing itself; the store has it all
+  for (CURLcode code : {Set(CURLOPT_CAINFO, none), Set(CURLOPT_CAPATH, none),
+                        Set(CURLOPT_SSL_CTX_FUNCTION, &CurlTransfer::OnSslContext),
+                        Set(CURLOPT_SSL_CTX_DATA, this)}) {
+    if (code != CURLE_OK) return code;
+  }
+  return CURLE_OK;
+}
+
+CURLcode CurlTransfer::OnSslContext(CURL*, void* context, void* self) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<CurlTransfer*>(self)->trustStore_);
+  return CURLE_OK;
+}
+
 CurlTransfer::SendResult CurlTransfer::Send() {
   Drive(&CurlTransfer::HeadEnded);
   if (finalHeadEnded_) return SendResult::HeadReceived;
@@ -77,10 +119,18 @@ bool CurlTransfer::ReadBody() {
   return !failed_;
 }
 
+QByteArray CurlTransfer::TakeBody() {
+  QByteArray body;
+  body.reserve(bodySize_);
+  for (QByteArray& block : bodyBlocks_) body.append(std::exchange(block, QByteArray()));
+  bodyBlocks_.clear();
+  bodySize_ = 0;
+  return body;
+}
+
 CurlError CurlTransfer::ErrorOf(CURLcode code) const {
   const QString detail = QString::fromUtf8(errorBuffer_);
-  return {static_cast<int>(code),
-          detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail};
+  return detail.isEmpty() ? EasyError(code) : CurlError{static_cast<int>(code), detail};
 }
 
 void CurlTransfer::Drive(bool (CurlTransfer::*reached)() const) {
@@ -92,7 +142,7 @@ void CurlTransfer::Drive(bool (CurlTransfer::*reached)() const) {
   while (!done_ && !(this->*reached)()) {
     PerformOnce();
     if (done_ || (this->*reached)()) break;
-    WaitForData();
+    WaitForNetwork();
   }
 }
 
@@ -110,24 +160,46 @@ void CurlTransfer::CollectResult() {
   while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
     if (message->msg != CURLMSG_DONE) continue;
     const CURLcode result = message->data.result;
-    if (result != CURLE_OK) return Finish(ErrorOf(result));
+    if (result == CURLE_OK) continue;
+    // libcurl only knows that the body callback refused the data, not why.
+    return Finish(refusedBody_ ? *refusedBody_ : ErrorOf(result));
   }
   done_ = true;
 }
 
-void CurlTransfer::WaitForData() {
-  using std::chrono::milliseconds;
-  int waitMs = 1000;  // libcurl shortens this to its own next deadline
-  if (receiveTimerArmed_) {
-    const auto idle = std::chrono::duration_cast<milliseconds>(Clock::now() - lastData_);
-    if (idle > receiveLimit_) {
-      return Finish({CURLE_OPERATION_TIMEDOUT,
-                     QString::fromUtf8(curl_easy_strerror(CURLE_OPERATION_TIMEDOUT))});
-    }
-    waitMs = static_cast<int>((receiveLimit_ - idle).count()) + 1;
+void CurlTransfer::WaitForNetwork() {
+  const Clock::duration left = TimeLeftForThisWait();
+  if (left <= Clock::duration::zero()) return Finish(EasyError(CURLE_OPERATION_TIMEDOUT));
+  // Rounded up: a wait cut a fraction short would only be followed by another.
+  const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  curl_waitfd quit{quitFd_, CURL_WAIT_POLLIN, 0};
+  const unsigned quitCount = quitFd_ >= 0 ? 1 : 0;
+  int ready = 0;
+  const Clock::time_point start = Clock::now();
+  // libcurl shortens the wait to its own next deadline (the whole transfer's among them).
+  const CURLMcode code =
+      curl_multi_poll(multi_, &quit, quitCount, static_cast<int>(waitMs), &ready);
+  if (code != CURLM_OK) return Finish(MultiError(code));
+  if (quitCount != 0 && quit.revents != 0) return Finish(EasyError(CURLE_ABORTED_BY_CALLBACK));
+  // `ready` counts the descriptors with news; with the quit request ruled out, they
+  // are libcurl's own: the network answered.
+  if (ready > 0) {
+    idle_ = Clock::duration::zero();
+  } else {
+    idle_ += Clock::now() - start;
   }
-  const CURLMcode code = curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
-  if (code != CURLM_OK) Finish(MultiError(code));
+}
+
+CurlTransfer::Clock::duration CurlTransfer::TimeLeftForThisWait() const {
+  switch (phase_) {
+    case Phase::Resolving:
+      return lookupStart_ + lookupLimit_ - Clock::now();
+    case Phase::Connecting:
+      return connectLimit_ - idle_;
+    case Phase::Requested:
+      return receiveLimit_ - idle_;
+  }
+  return Clock::duration::zero();
 }
 
 void CurlTransfer::Finish(CurlError error) {
@@ -139,7 +211,6 @@ void CurlTransfer::Finish(CurlError error) {
 size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
   try {
-    transfer->lastData_ = Clock::now();
     transfer->NoteHeaderLine(QByteArray(data, static_cast<qsizetype>(size * count)));
     return size * count;
   } catch (...) {
@@ -150,9 +221,13 @@ size_t CurlTransfer::OnHeader(char* data, size_t size, size_t count, void* self)
 
 size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
+  const auto bytes = static_cast<qsizetype>(size * count);
+  if (bytes > transfer->bodyLimit_ - transfer->bodySize_) {
+    transfer->refusedBody_ = EasyError(CURLE_FILESIZE_EXCEEDED);
+    return 0;
+  }
   try {
-    transfer->lastData_ = Clock::now();
-    transfer->body_.append(data, static_cast<qsizetype>(size * count));
+    transfer->AppendBody(data, bytes);
     return size * count;
   } catch (...) {
     transfer->callbackFailure_ = std::current_exception();
@@ -160,11 +235,41 @@ size_t CurlTransfer::OnBody(char* data, size_t size, size_t count, void* self) {
   }
 }
 
-int CurlTransfer::OnRequestReady(void* self, char*, char*, int, int) {
-  // Connecting has its own time-out; the receive time-out starts with the request.
+void CurlTransfer::AppendBody(const char* data, qsizetype size) {
+  while (size > 0) {
+    if (bodyBlocks_.empty() || bodyBlocks_.back().size() == kBodyBlockBytes) {
+      bodyBlocks_.emplace_back();
+      bodyBlocks_.back().reserve(kBodyBlockBytes);
+    }
+    QByteArray& block = bodyBlocks_.back();
+    const qsizetype part = std::min(size, kBodyBlockBytes - block.size());
+    block.append(data, part);
+    bodySize_ += part;
+    data += part;
+    size -= part;
+  }
+}
+
+int CurlTransfer::OnResolverStart(void*, void*, void* self) {
   auto* transfer = static_cast<CurlTransfer*>(self);
-  transfer->lastData_ = Clock::now();
-  transfer->receiveTimerArmed_ = true;
+  transfer->phase_ = Phase::Resolving;
+  transfer->lookupStart_ = Clock::now();
+  return 0;
+}
+
+curl_socket_t CurlTransfer::OnOpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
+  // The address is known: from here on each wait has the connect limit.
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  transfer->phase_ = Phase::Connecting;
+  transfer->idle_ = Clock::duration::zero();
+  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
+int CurlTransfer::OnRequestReady(void* self, char*, char*, int, int) {
+  // Connected (and through TLS): the receive limit takes over.
+  auto* transfer = static_cast<CurlTransfer*>(self);
+  transfer->phase_ = Phase::Requested;
+  transfer->idle_ = Clock::duration::zero();
   return CURL_PREREQFUNC_OK;
 }
 
@@ -173,9 +278,11 @@ void CurlTransfer::NoteHeaderLine(const QByteArray& line) {
     const QList<QByteArray> parts = line.simplified().split(' ');
     headStatus_ = parts.size() > 1 ? parts[1].toLong() : 0;
     headHasLocation_ = false;
-    body_.clear();
+    bodyBlocks_.clear();
+    bodySize_ = 0;
   } else if (line.toLower().startsWith("location:")) {
-    headHasLocation_ = true;
+    // libcurl follows no empty Location: that answer is the final one.
+    headHasLocation_ = !line.mid(9).trimmed().isEmpty();
   } else if (line.trimmed().isEmpty()) {
     // libcurl follows a redirect itself, so only a head that is not one is final.
     finalHeadEnded_ = headStatus_ >= 200 && !IsRedirect(headStatus_, headHasLocation_);

@@ -7,7 +7,9 @@
 
 namespace korvalen {
 namespace {
-constexpr long kTimeoutMs = 180;
+// Each single wait for the network: the connect, each flight of the TLS handshake, the
+// head, each piece of the body.
+constexpr std::chrono::milliseconds kWaitLimit{180};
 // A redirect loop would otherwise hold the user-interface thread for ever.
 constexpr long kMaxRedirects = 30;
 const char kAgent[] = "Korvalen";
@@ -41,24 +43,48 @@ CURLcode FirstFailure(std::initializer_list<CURLcode> results) {
   return CURLE_OK;
 }
 
-CURLcode SetSession(CurlTransfer& transfer, const ProxyConfig& proxy) {
+CURLcode SetSession(CurlTransfer& transfer, const ProxyConfig& proxy, const DownloadLimits& limits) {
   const QString proxyText = QStringLiteral("%1:%2").arg(proxy.IP, QString::number(proxy.Port));
+  transfer.SetNameLookupTimeout(limits.NameLookup);
+  transfer.SetBodyLimit(limits.BodyBytes);
   // An empty proxy and an empty bypass list shut out the environment's proxy variables.
   return FirstFailure({transfer.SetText(CURLOPT_PROXY, proxy.Use ? proxyText : QString()),
                        transfer.Set(CURLOPT_NOPROXY, ""),
-                       transfer.Set(CURLOPT_USERAGENT, kAgent)});
+                       transfer.Set(CURLOPT_USERAGENT, kAgent),
+                       transfer.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.Total.count()))});
 }
 
-CURLcode SetServer(CurlTransfer& transfer, const QString& url, const QString& caFile) {
+// The scheme as libcurl reads the URL; empty when it cannot read it.
+QString SchemeOf(const QString& url) {
+  QString scheme;
+  CURLU* parsed = curl_url();
+  char* part = nullptr;
+  if (parsed != nullptr &&
+      curl_url_set(parsed, CURLUPART_URL, url.toUtf8().constData(), CURLU_GUESS_SCHEME) == CURLUE_OK &&
+      curl_url_get(parsed, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) {
+    scheme = QString::fromUtf8(part).toLower();
+  }
+  curl_free(part);
+  curl_url_cleanup(parsed);
+  return scheme;
+}
+
+// An https feed must not be fetched in clear text from wherever a redirect points.
+const char* RedirectSchemes(const QString& url) {
+  return SchemeOf(url) == QLatin1String("http") ? kSchemes : "https";
+}
+
+CURLcode SetServer(CurlTransfer& transfer, const QString& url) {
   if (HasControlCharacters(url)) return CURLE_URL_MALFORMAT;
-  const CURLcode trust = caFile.isEmpty() ? CURLE_OK : transfer.SetText(CURLOPT_CAINFO, caFile);
   return FirstFailure({transfer.SetText(CURLOPT_URL, url),
                        transfer.Set(CURLOPT_PROTOCOLS_STR, kSchemes),
-                       transfer.Set(CURLOPT_REDIR_PROTOCOLS_STR, kSchemes),
+                       transfer.Set(CURLOPT_REDIR_PROTOCOLS_STR, RedirectSchemes(url)),
                        transfer.Set(CURLOPT_FOLLOWLOCATION, 1L),
                        transfer.Set(CURLOPT_MAXREDIRS, kMaxRedirects),
                        transfer.Set(CURLOPT_SSL_VERIFYPEER, 1L),
-                       transfer.Set(CURLOPT_SSL_VERIFYHOST, 2L), trust});
+                       transfer.Set(CURLOPT_SSL_VERIFYHOST, 2L),
+                       // Also for http: a redirect may lead to https.
+                       transfer.UseSystemTrust()});
 }
 
 CURLcode SetRequest(CurlTransfer& transfer, const QString& url) {
@@ -76,21 +102,22 @@ QStringList RequestHeaders() {
 
 // Items 3 to 10: the download itself. Returns the error text, empty on success.
 // The transfer is closed when this returns, whichever way it leaves.
-QString Download(const QString& url, const ProxyConfig& proxy, const QString& caFile,
-                 QString& feedText) {
+QString Download(const QString& url, const ProxyConfig& proxy, const DownloadLimits& limits,
+                 int quitFd, QString& feedText) {
   int step = 11;  // libcurl splits the URL itself when it is set at step 23
   step = 12;
   CurlTransfer transfer;
   if (!transfer.Valid()) return QStringLiteral("Can't create CInternetSession");
-  if (CURLcode c = SetSession(transfer, proxy)) return NetworkErrorText(transfer.ErrorOf(c), step);
-  step = 21;
-  transfer.Set(CURLOPT_CONNECTTIMEOUT_MS, kTimeoutMs);
-  step = 22;
-  transfer.SetReceiveTimeout(std::chrono::milliseconds(kTimeoutMs));
-  step = 23;
-  if (CURLcode c = SetServer(transfer, url, caFile)) {
+  if (CURLcode c = SetSession(transfer, proxy, limits)) {
     return NetworkErrorText(transfer.ErrorOf(c), step);
   }
+  transfer.SetQuitFd(quitFd);
+  step = 21;
+  transfer.SetConnectTimeout(kWaitLimit);
+  step = 22;
+  transfer.SetReceiveTimeout(kWaitLimit);
+  step = 23;
+  if (CURLcode c = SetServer(transfer, url)) return NetworkErrorText(transfer.ErrorOf(c), step);
   step = 31;
   if (CURLcode c = SetRequest(transfer, url)) return NetworkErrorText(transfer.ErrorOf(c), step);
   step = 32;
@@ -140,7 +167,7 @@ bool FeedDownloader::ObtainXML(const QString& url, const ProxyConfig& proxy,
   try {
     const uint32_t startTick = clock_.Now();
     state.FeedText.clear();
-    const QString error = Download(url, proxy, caFile_, state.FeedText);
+    const QString error = Download(url, proxy, limits_, quitFd_, state.FeedText);
     state.LastRequestSeconds = DurationSeconds(startTick, clock_.Now());
     Report(url, error, state);
     return !state.FeedText.isEmpty();

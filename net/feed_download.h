@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -23,20 +24,38 @@ struct ProxyConfig {
   int32_t Port = 8080;
 };
 
+// The download runs on the user-interface thread: whatever the server does, it must end.
+// The whole download: the feed is a few megabytes, which takes seconds on a poor line.
+inline constexpr std::chrono::milliseconds kTotalDeadline{60'000};
+// The body kept in memory: many times any real feed, yet bounded against an endless one.
+inline constexpr qsizetype kBodyLimit = qsizetype{256} << 20;
+// A name lookup: a system resolver waits 5 s for a server before it asks again.
+inline constexpr std::chrono::milliseconds kNameLookupLimit{10'000};
+
+// The bounds of one download; the program keeps the defaults, tests shorten them.
+struct DownloadLimits {
+  std::chrono::milliseconds Total = kTotalDeadline;
+  qsizetype BodyBytes = kBodyLimit;
+  std::chrono::milliseconds NameLookup = kNameLookupLimit;
+};
+
 class FeedDownloader {
  public:
-  explicit FeedDownloader(const TickClock& clock) : clock_(clock) {}
+  explicit FeedDownloader(const TickClock& clock, DownloadLimits limits = {})
+      : clock_(clock), limits_(limits) {}
 
-  // Trusts the CA certificates of this PEM file instead of the system's.
-  // The program never calls it; tests do, for their own HTTPS server.
-  void SetCaFile(const QString& path) { caFile_ = path; }
+  // A descriptor that becomes readable when the program is asked to end (the read end
+  // of the signal handler's pipe): a download under way then stops at once. It is only
+  // watched, never read. -1: none.
+  void WatchQuitRequests(int fd) { quitFd_ = fd; }
 
   // Downloads `url` into state.FeedText. Never throws; true when FeedText is non-empty.
   bool ObtainXML(const QString& url, const ProxyConfig& proxy, FeedState& state) const;
 
  private:
   const TickClock& clock_;
-  QString caFile_;
+  DownloadLimits limits_;
+  int quitFd_ = -1;
 };
 
 // Strict UTF-8 to UTF-16: overlong forms, encoded surrogates, values above U+10FFFF,

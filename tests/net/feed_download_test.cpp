@@ -87,6 +87,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Request to server failed with error code 403.  Read failed"},
         ResponseCase{"redirect_without_location", Always(HttpReply(302, "x")), false, "",
                      "Request to server failed with error code 302.  Read failed"},
+        ResponseCase{"redirect_with_empty_location", Always(HttpReply(302, "x", "Location: \r\n")),
+                     false, "", "Request to server failed with error code 302.  Read failed"},
         ResponseCase{"redirect", RedirectTo("/final", HttpReply(200, "moved here")), true,
                      "moved here", {}},
         ResponseCase{"redirect_to_404", RedirectTo("/final", HttpReply(404)), false, "",

@@ -11,6 +11,8 @@
 #include <csignal>
 #include <stdexcept>
 
+#include "latency_relay.h"
+
 namespace korvalen::test {
 namespace {
 // One accepted connection, plain or TLS.
@@ -135,6 +137,7 @@ std::vector<std::string> LoopbackServer::Requests() const {
 }
 
 void LoopbackServer::Run() {
+  RunLikeTheNetwork();
   while (!stop_) {
     pollfd waiting{listenFd_, POLLIN, 0};
     if (::poll(&waiting, 1, 20) != 1) continue;
@@ -161,10 +164,12 @@ void LoopbackServer::Serve(int fd) {
     requests_.push_back(head);
   }
   for (const ReplyPiece& piece : handler_(ParseRequestHead(head))) {
-    if (!connection.Write(piece.bytes)) return;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(piece.pauseAfterMs);
-    while (!stop_ && std::chrono::steady_clock::now() < until) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (long i = 0; i < piece.times && !stop_; ++i) {
+      if (!connection.Write(piece.bytes)) return;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(piece.pauseAfterMs);
+      while (!stop_ && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
     }
   }
 }

@@ -16,10 +16,12 @@ typedef struct ssl_ctx_st SSL_CTX;
 
 namespace korvalen::test {
 
-// Bytes sent as one write, then a pause before the next piece.
+// Bytes sent as one write, then a pause before the next piece; all that `times` over
+// (a trickle, an endless body: the server stops when the client has gone).
 struct ReplyPiece {
   std::string bytes;
   int pauseAfterMs = 0;
+  long times = 1;
 };
 using Reply = std::vector<ReplyPiece>;
 

@@ -1,4 +1,4 @@
-// HTTPS: the certificate is verified against the trusted authorities, never skipped.
+// HTTPS: the certificate is verified against the system's trusted authorities, never skipped.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include "loopback_server.h"
 #include "manual_clock.h"
 #include "net/feed_download.h"
+#include "private_etc.h"
 #include "qt_printers.h"
 #include "test_certs.h"
 #include "tiny_proxy.h"
@@ -24,10 +25,9 @@ class NetTlsDownload : public ::testing::Test {
   }
 
   // Runs one download and returns the network error it reported, if any.
-  std::optional<NetworkError> FailureOf(const QString& url, bool trustTestCa) {
+  static std::optional<NetworkError> FailureOf(const QString& url) {
     ManualClock clock;
     FeedDownloader downloader(clock);
-    if (trustTestCa) downloader.SetCaFile(certs_.caFile);
     FeedState state;
     DebugCapture capture;
     EXPECT_FALSE(downloader.ObtainXML(url, {}, state));
@@ -44,13 +44,15 @@ class NetTlsDownload : public ::testing::Test {
   TestCerts certs_;
 };
 
-TEST_F(NetTlsDownload, TrustedCertificateDownloadsByAddressAndByName) {
+// The program trusts what the system trusts: the test authority is added to the
+// system's list, as an administrator would add a company's own authority.
+TEST_F(NetTlsDownload, TrustedBySystemDownloadsFirstTimeByAddressAndByName) {
+  SystemTrust trust(certs_.caFile, dir_.path());
   LoopbackServer server(Feed, certs_.trusted);
   for (const QString& url : {server.Url("/feed"),
                              QStringLiteral("https://localhost:%1/feed").arg(server.Port())}) {
     ManualClock clock;
     FeedDownloader downloader(clock);
-    downloader.SetCaFile(certs_.caFile);
     FeedState state;
     DebugCapture capture;
 
@@ -65,16 +67,13 @@ TEST_F(NetTlsDownload, TrustedCertificateDownloadsByAddressAndByName) {
 TEST_F(NetTlsDownload, UntrustedCertificateFailsOnSendStep) {
   LoopbackServer stranger(Feed, certs_.stranger);
   LoopbackServer unknownToSystem(Feed, certs_.trusted);
-  // The stranger is trusted by nobody; the test authority only when a test says so.
-  for (const auto& [url, trustTestCa] : {std::pair{stranger.Url("/feed"), true},
-                                         std::pair{unknownToSystem.Url("/feed"), false}}) {
-    // The handshake has 180 ms, like any connect; a loaded machine (a sanitizer build
-    // running beside other tests) can miss that, which says nothing about the certificate.
-    auto failure = FailureOf(url, trustTestCa);
-    for (int retry = 0; retry < 5 && failure && failure->code == 28; ++retry) {
-      failure = FailureOf(url, trustTestCa);
-    }
-    ASSERT_TRUE(failure) << url.toStdString();
+  // The stranger is trusted by nobody, the test authority only once added to the system.
+  const QString unknownUrl = unknownToSystem.Url("/feed");
+  const auto unknown = FailureOf(unknownUrl);
+  SystemTrust trust(certs_.caFile, dir_.path());
+  const auto strange = FailureOf(stranger.Url("/feed"));
+  for (const auto& failure : {unknown, strange}) {
+    ASSERT_TRUE(failure);
     EXPECT_EQ(failure->code, 60) << failure->text.toStdString();
     EXPECT_EQ(failure->step, 33);
   }
@@ -83,11 +82,11 @@ TEST_F(NetTlsDownload, UntrustedCertificateFailsOnSendStep) {
 }
 
 TEST_F(NetTlsDownload, TunnelsThroughTinyproxy) {
+  SystemTrust trust(certs_.caFile, dir_.path());
   TinyProxy tinyproxy(dir_.path());
   LoopbackServer server(Feed, certs_.trusted);
   ManualClock clock;
   FeedDownloader downloader(clock);
-  downloader.SetCaFile(certs_.caFile);
   FeedState state;
   DebugCapture capture;
 
