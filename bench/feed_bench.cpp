@@ -4,12 +4,19 @@
 #include <benchmark/benchmark.h>
 #include <libxml/xmlreader.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
 #include <QTemporaryDir>
+#include <cstdio>
 
 #include "net/feed_download.h"
+#include "output/city_file_text.h"
 #include "output/city_files.h"
 #include "output/process_feed.h"
 #include "platform/debug_output.h"
+#include "platform/file_ops.h"
 #include "synthetic_feed.h"
 #include "xml/xml_tree.h"
 
@@ -92,6 +99,79 @@ void FeedToFiles(benchmark::State& state) {
   }
   Report(state);
 }
+
+// The cost of durability, on the benchmark's 400 city files: written and renamed
+// with no sync at all, with an fdatasync of each file before its rename, and with
+// one syncfs over the batch before the renames (what PublishPending does). All
+// three sync the folder after the renames but the first.
+enum class SyncWay { None, EachFile, OneSyncfs };
+
+const QList<QByteArray>& CityFileBytes() {
+  static const QList<QByteArray> files = [] {
+    XmlDocument document;
+    document.Parse(FeedText());
+    QList<QByteArray> out;
+    for (const auto& index : document.Children.at(0)->Children)
+      out.append(EncodeCityFile(CityFileText(*index, 1, index->Name, 0)));
+    return out;
+  }();
+  return files;
+}
+
+void WriteRenameSync(benchmark::State& state, SyncWay way) {
+  QTemporaryDir dir;
+  const QByteArray folder = QFile::encodeName(dir.path());
+  const QList<QByteArray>& files = CityFileBytes();
+  int64_t bytes = 0;
+  for (const QByteArray& file : files) bytes += file.size();
+  for (auto _ : state) {
+    for (qsizetype i = 0; i < files.size(); ++i) {
+      const QByteArray path = folder + "/city" + QByteArray::number(i) + ".tmp";
+      const int fd = ::open(path.constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+      if (fd < 0 || ::write(fd, files[i].constData(), files[i].size()) != files[i].size()) state.SkipWithError("write");
+      if (way == SyncWay::EachFile) ::fdatasync(fd);
+      ::close(fd);
+    }
+    if (way == SyncWay::OneSyncfs) SyncFileSystemOf(dir.path());
+    for (qsizetype i = 0; i < files.size(); ++i) {
+      const QByteArray stem = folder + "/city" + QByteArray::number(i);
+      std::rename((stem + ".tmp").constData(), (stem + ".txt").constData());
+    }
+    if (way != SyncWay::None) SyncFolder(dir.path());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+  state.counters["files"] = static_cast<double>(files.size());
+}
+
+// Feeds built to hold the program: one element with 200,000 attributes (about 2.3 MB),
+// and one region repeated 100,000 times, all of it configured.
+void HostileFeed(benchmark::State& state, const QString& text, const QList<int32_t>& cities) {
+  QTemporaryDir dir;
+  for (auto _ : state) {
+    CityFiles files;
+    benchmark::DoNotOptimize(ProcessFeed(text, cities, dir.path(), files));
+    files.PublishPending();
+  }
+  state.counters["feed_MB"] = static_cast<double>(text.size()) / 1e6;
+}
+
+QString CrowdedFeed() {
+  QString attributes;
+  for (int i = 0; i < 200000; ++i) attributes += QStringLiteral(" a%1=\"1\"").arg(i);
+  return "<isolation-info><index region-id=\"1\" region-title=\"x\"" + attributes + "/></isolation-info>";
+}
+
+QString RepeatedRegionFeed() {
+  return "<isolation-info>" +
+         QStringLiteral("<index region-id=\"1\" region-title=\"x\" level=\"2\"/>").repeated(100000) +
+         "</isolation-info>";
+}
+
+BENCHMARK_CAPTURE(WriteRenameSync, NoSync, SyncWay::None)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WriteRenameSync, FdatasyncEachFile, SyncWay::EachFile)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WriteRenameSync, OneSyncfs, SyncWay::OneSyncfs)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(HostileFeed, CrowdedElement, CrowdedFeed(), {1})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(HostileFeed, RepeatedRegion, RepeatedRegionFeed(), {1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BareReaderPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode)->Unit(benchmark::kMillisecond);

@@ -19,7 +19,8 @@ struct PendingRename {
 
 class CityFiles {
  public:
-  // Oldest first; may hold equal entries, each handled on its own.
+  // Oldest first. A city written again while its entry waits keeps that one entry:
+  // a second would find its file already moved and wait for ever.
   QList<PendingRename> PendingRenames;
 
   // Writes city<id>.tmp in `folder` from the region's "index" node and queues it.
@@ -28,10 +29,17 @@ class CityFiles {
   bool SaveCityInfo(const XmlNode* index, int32_t id, QString title, const QString& folder);
 
   // One rename attempt per entry, oldest first; failed entries stay queued.
+  // Newly written files reach the disk before the first rename, and a folder in
+  // which something was renamed is synced after the last, so that a power cut
+  // leaves every city file old or new, never empty. When the data cannot be synced
+  // nothing is renamed and the next call tries again.
   void PublishPending();
 
   // Drops the whole queue, deleting every temporary file still waiting.
   void RemoveFile();
+
+ private:
+  bool unsynced_ = false;  // files written since the last sync
 };
 
 }  // namespace korvalen

@@ -27,9 +27,15 @@ int WriteAll(int fd, const QByteArray& bytes) {
 
 }  // namespace
 
+// Whatever stands under the name (an old file, a link, a FIFO, a device node) is
+// removed, and the new file is created fresh: nothing is ever written through a link
+// or into something that is not a new regular file, and opening never blocks. If
+// something takes the name again in between, the exclusive create fails instead.
 int WriteWholeFile(const QString& path, const QByteArray& bytes) {
   const QByteArray native = QFile::encodeName(path);
-  const int fd = ::open(native.constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+  if (::unlink(native.constData()) != 0 && errno != ENOENT) return errno;
+  const int fd =
+      ::open(native.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_WRONLY | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
   int error = WriteAll(fd, bytes);
   // close() reports delayed write errors (NFS, quotas); its EINTR still closes the file.

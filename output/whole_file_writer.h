@@ -6,9 +6,9 @@
 
 namespace korvalen {
 
-// Creates or truncates `path` (mode 0644 before the umask) and writes `bytes`.
-// Returns 0, or the errno of the failed open, write or close; after a failed
-// write or close the file is removed.
+// Replaces whatever stands at `path` with a new regular file (mode 0644 before the
+// umask) holding `bytes`. Returns 0, or the errno of the failed removal, open, write
+// or close; after a failed write or close the file is removed.
 int WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace korvalen

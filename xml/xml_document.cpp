@@ -17,13 +17,19 @@ XmlDocument::~XmlDocument() {
   Nodes.clear();
 }
 
-bool XmlDocument::Parse(QString text) {
-  if (!Builder) Builder = std::make_unique<XmlTreeBuilder>();
-  // A new pass starts from an empty tree; the index must not keep nodes that are about to die.
+// A new pass starts from an empty tree; the index must not keep nodes that are about to die.
+void XmlDocument::Reset() {
   Name.clear();
   Text.clear();
   DestroyContent();
   Nodes.assign(1, this);
+  Closed = false;
+  Break = {};
+}
+
+bool XmlDocument::Parse(QString text) {
+  if (!Builder) Builder = std::make_unique<XmlTreeBuilder>();
+  Reset();
   const qsizetype start = XmlDeclarationEnd(text);
   LastResult = Builder->Build(std::move(text), start, *this);
   return LastResult == 0;

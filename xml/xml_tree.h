@@ -33,6 +33,7 @@ class XmlNode {
   uint32_t Id = 0;                 // position in Document->Nodes
   std::vector<XmlAttribute> Attributes;  // held in place: a feed has millions of them
   std::vector<std::unique_ptr<XmlNode>> Children;
+  bool Closed = false;             // its end tag (or self-closing tag) was read
 
   // Appends a new child element, numbered next in the document. Never null.
   XmlNode* AddChild(const QString& name);
@@ -50,6 +51,24 @@ class XmlNode {
   void DestroyContent();  // children (last first), then attributes
 };
 
+// Why a pass stopped before the end of the text. The tree then holds what was read
+// before the break; elements still open there are not Closed.
+enum class XmlBreakKind {
+  None,               // the text was read to its end
+  Malformed,          // not well-formed, or cut off
+  TooManyAttributes,  // an element with more attributes than a feed ever carries
+};
+
+struct XmlBreak {
+  XmlBreakKind Kind = XmlBreakKind::None;
+  int32_t Line = 0;  // line of the text where reading stopped, from 1
+  QString Message;   // the parser's own words, for Malformed
+};
+
+// No real feed element has more than a handful of attributes; the parser checks them
+// for duplicates pairwise, so an element with very many would hold the program.
+inline constexpr int kMaxAttributesPerElement = 64;
+
 class XmlDocument : public XmlNode {
  public:
   XmlDocument();
@@ -58,10 +77,13 @@ class XmlDocument : public XmlNode {
   // One parse pass over `text`, read as the content of a wrapper element whose
   // place the document takes. True exactly when LastResult is 0.
   bool Parse(QString text);
+  // Back to the empty document: no name, text, attributes or children; Nodes holds only itself.
+  void Reset();
 
   std::unique_ptr<XmlTreeBuilder> Builder;  // created by the first Parse
   int32_t LastResult = 0;                   // 0 success, 1 mismatch or node after the wrapper, else the parser's code
   std::vector<XmlNode*> Nodes;              // every node, the document first; entry i has Id i; not owning
+  XmlBreak Break;                           // set by Parse
 };
 
 // Replaces every occurrence of `search` in `target`; inserted text is not searched again.

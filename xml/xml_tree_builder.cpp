@@ -1,11 +1,14 @@
 #include "xml/xml_tree_builder.h"
 
+#include "xml/crowded_element.h"
+
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
 
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -18,6 +21,8 @@ constexpr int kReaderOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_N
 
 constexpr char kWrapperOpen[] = "<root>";
 constexpr char kWrapperClose[] = "</root>";
+// More than a few of the reader's chunks (512 bytes) of blanks after a cut.
+constexpr qsizetype kRunOut = 2048;
 
 void IgnoreStructured(void*, xmlErrorPtr) {}
 void IgnoreGeneric(void*, const char*, ...) {}
@@ -85,22 +90,62 @@ XmlTreeBuilder::~XmlTreeBuilder() {
 int32_t XmlTreeBuilder::Build(QString text, qsizetype start, XmlDocument& document) {
   current_ = &document;
   before_wrapper_ = true;
+  crowded_at_ = kNoCrowdedElement;
   if (CreationResult != 0) return CreationResult;
   const bool loaded = LoadInput(QStringView(text).sliced(start));
   text = QString();
   if (!loaded) return kXmlAttachFailed;
 
   GlobalErrorSilencer silencer;
-  if (xmlReaderNewMemory(reader_, input_.constData(), static_cast<int>(input_.size()), nullptr,
-                         "UTF-8", kReaderOptions) != 0) {
-    ReleaseInput();
-    return kXmlAttachFailed;
+  int32_t result = ReadInput(document);
+  // The reader drops the whole chunk of input in which the parser met the error, and
+  // with it the nodes completed there. Read again, cut just before the markup where
+  // the error lies, every node completed before it reaches the tree.
+  if (result == 0 && document.Break.Kind == XmlBreakKind::Malformed && crowded_at_ == kNoCrowdedElement) {
+    const XmlBreak first = document.Break;
+    CutBefore(OffsetOf(first.Line, parser_error_column_));
+    document.Reset();
+    current_ = &document;
+    before_wrapper_ = true;
+    result = ReadInput(document);
+    document.Break = first;
   }
-  xmlTextReaderSetStructuredErrorHandler(reader_, IgnoreStructured, nullptr);
-  names_.clear();
-  const int32_t result = ReadNodes();
+  if (crowded_at_ != kNoCrowdedElement) document.Break = {XmlBreakKind::TooManyAttributes, LineAt(crowded_at_), {}};
   ReleaseInput();
   return result;
+}
+
+int32_t XmlTreeBuilder::ReadInput(XmlDocument& document) {
+  if (xmlReaderNewMemory(reader_, input_.constData(), static_cast<int>(input_.size()), nullptr, "UTF-8",
+                         kReaderOptions) != 0)
+    return kXmlAttachFailed;
+  xmlTextReaderSetStructuredErrorHandler(reader_, OnParserError, this);
+  names_.clear();
+  return ReadNodes(document.Break);
+}
+
+// Ends the input just before the markup that holds `offset`, followed by blanks: the
+// parser then meets the end of the text only in a later chunk than the last node.
+void XmlTreeBuilder::CutBefore(size_t offset) {
+  const qsizetype open = sizeof kWrapperOpen - 1;
+  const qsizetype from = static_cast<qsizetype>(std::min<size_t>(offset, input_.size() - 1));
+  input_.truncate(std::max(open, input_.lastIndexOf('<', from)));
+  input_.append(kRunOut, ' ');
+}
+
+// Byte offset of a line (from 1) and a column (characters, from 1) of the input.
+size_t XmlTreeBuilder::OffsetOf(int32_t line, int32_t column) const {
+  qsizetype at = 0;
+  for (int32_t l = 1; l < line; ++l) {
+    at = input_.indexOf('\n', at);
+    if (at < 0) return static_cast<size_t>(input_.size());
+    ++at;
+  }
+  for (int32_t c = 1; c < column && at < input_.size(); ++c) {
+    ++at;
+    while (at < input_.size() && (static_cast<unsigned char>(input_[at]) & 0xC0) == 0x80) ++at;
+  }
+  return static_cast<size_t>(at);
 }
 
 // Converted once, here, so the reader never meets UTF-16 (and its error paths for
@@ -116,9 +161,21 @@ bool XmlTreeBuilder::LoadInput(QStringView text) {
   std::memcpy(out, kWrapperClose, close);
   input_.truncate(out + close - input_.constData());
   // The reader counts its input in int; a larger text is refused rather than truncated.
-  if (input_.size() <= std::numeric_limits<int>::max()) return true;
-  input_ = QByteArray();
-  return false;
+  if (input_.size() > std::numeric_limits<int>::max()) {
+    input_ = QByteArray();
+    return false;
+  }
+  // Cut before a crowded element, the text reads as broken off there: what was closed
+  // before it stays usable and the element never reaches the parser.
+  crowded_at_ = FindCrowdedElement(std::string_view(input_.constData(), input_.size()), kMaxAttributesPerElement);
+  if (crowded_at_ != kNoCrowdedElement) CutBefore(crowded_at_);
+  return true;
+}
+
+// Line of the text (from 1) at a byte offset of the wrapped input.
+int32_t XmlTreeBuilder::LineAt(size_t offset) const {
+  const auto end = input_.cbegin() + static_cast<qsizetype>(std::min<size_t>(offset, input_.size()));
+  return static_cast<int32_t>(std::count(input_.cbegin(), end, '\n')) + 1;
 }
 
 // The reader reads the input in place, so it is moved onto an empty one first.
@@ -128,9 +185,14 @@ void XmlTreeBuilder::ReleaseInput() {
   values_.clear();
 }
 
-int32_t XmlTreeBuilder::ReadNodes() {
-  // Any stop of the reader, end of input or error alike, ends the pass with the tree so far.
-  while (xmlTextReaderRead(reader_) == 1) {
+// Any stop of the reader, end of input or error alike, ends the pass with the tree so far;
+// `stop` tells which, so that a caller can tell a whole text from a broken one.
+int32_t XmlTreeBuilder::ReadNodes(XmlBreak& stop) {
+  parser_failed_ = false;
+  parser_error_ = {};
+  parser_error_column_ = 0;
+  int read = 0;
+  while ((read = xmlTextReaderRead(reader_)) == 1) {
     if (current_ == nullptr) return kXmlMismatch;
     int32_t result = 0;
     switch (xmlTextReaderNodeType(reader_)) {
@@ -141,7 +203,23 @@ int32_t XmlTreeBuilder::ReadNodes() {
     }
     if (result != 0) return result;
   }
+  if (read != 0 || current_ != nullptr) {
+    stop = parser_error_;
+    stop.Kind = XmlBreakKind::Malformed;
+    if (stop.Message.isEmpty()) stop.Message = QStringLiteral("the text ends inside an element");
+  }
   return 0;
+}
+
+// Keeps the first fatal error, the one that stopped the reader; namespace errors
+// and warnings do not stop it.
+void XmlTreeBuilder::OnParserError(void* builder, _xmlError* error) {
+  auto* self = static_cast<XmlTreeBuilder*>(builder);
+  if (self == nullptr || error == nullptr || self->parser_failed_ || error->level != XML_ERR_FATAL) return;
+  self->parser_failed_ = true;
+  self->parser_error_.Line = error->line;
+  self->parser_error_column_ = error->int2;
+  self->parser_error_.Message = QString::fromUtf8(error->message != nullptr ? error->message : "").trimmed();
 }
 
 int32_t XmlTreeBuilder::OnStartElement() {
@@ -155,6 +233,7 @@ int32_t XmlTreeBuilder::OnStartElement() {
   if (name == nullptr) return kXmlNoName;
   XmlNode* element = current_->AddChild(*name);
   current_ = element;
+  element->Closed = self_closing;
   const int attribute_count = xmlTextReaderAttributeCount(reader_);
   if (attribute_count > 0) element->Attributes.reserve(static_cast<size_t>(attribute_count));
   while (xmlTextReaderMoveToNextAttribute(reader_) == 1) {
@@ -178,12 +257,14 @@ int32_t XmlTreeBuilder::OnText() {
 
 int32_t XmlTreeBuilder::OnEndElement() {
   if (current_->Parent == nullptr) {
+    current_->Closed = true;
     current_ = nullptr;
     return 0;
   }
   const QString* name = LocalName();
   if (name == nullptr) return kXmlNoName;
   if (*name != current_->Name) return kXmlMismatch;
+  current_->Closed = true;
   current_ = current_->Parent;
   return 0;
 }

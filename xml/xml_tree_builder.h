@@ -13,6 +13,7 @@
 #include "xml/xml_tree.h"
 
 struct _xmlTextReader;
+struct _xmlError;
 
 namespace korvalen {
 
@@ -31,7 +32,8 @@ class XmlTreeBuilder {
   XmlTreeBuilder& operator=(const XmlTreeBuilder&) = delete;
 
   // One pass over `text` from position `start` on, as the content of the wrapper that
-  // `document` stands for. The document must already be emptied. The text is let go
+  // `document` stands for. The document must already be emptied; a pass that breaks
+  // off empties it again and reads the text once more up to the break. The text is let go
   // once the reader has its own copy, and that copy once the pass is over.
   int32_t Build(QString text, qsizetype start, XmlDocument& document);
 
@@ -40,7 +42,12 @@ class XmlTreeBuilder {
  private:
   bool LoadInput(QStringView text);
   void ReleaseInput();
-  int32_t ReadNodes();
+  int32_t LineAt(size_t offset) const;
+  int32_t ReadInput(XmlDocument& document);
+  void CutBefore(size_t offset);
+  size_t OffsetOf(int32_t line, int32_t column) const;
+  int32_t ReadNodes(XmlBreak& stop);
+  static void OnParserError(void* builder, _xmlError* error);
   int32_t OnStartElement();
   int32_t OnText();
   int32_t OnEndElement();
@@ -50,6 +57,10 @@ class XmlTreeBuilder {
   _xmlTextReader* reader_ = nullptr;
   QByteArray input_;  // the wrapped text as UTF-8; the reader reads it in place
   XmlNode* current_ = nullptr;
+  size_t crowded_at_ = 0;     // where the input was cut before a crowded element, or npos
+  bool parser_failed_ = false;
+  XmlBreak parser_error_;     // the parser's first fatal error of the pass
+  int32_t parser_error_column_ = 0;
   bool before_wrapper_ = true;
   struct KnownName {
     QByteArray Raw;  // the reader's bytes, to tell a reused address from a known name

@@ -1,6 +1,8 @@
 // korvalen-feed run as a real process on real files.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -108,8 +110,38 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"InvalidUtf8", "<isolation-info><index region-id=\"213\" region-title=\"\xC0\xAF\"/>"
                                                  "</isolation-info>", false, "not valid UTF-8"},
                       FailureCase{"Empty", {}, false, "is empty"},
-                      FailureCase{"OtherFirstElement", "<feed/><isolation-info/>", false, ""}),
+                      FailureCase{"OtherFirstElement", "<feed/><isolation-info/>", false,
+                                  "\nKorvalen::ProcessFeed ERROR - The feed does not begin with 'isolation-info'.\n\n"},
+                      FailureCase{"CutOffInsideTheRegion",
+                                  "<isolation-info><index region-id=\"213\" region-title=\"Москва\"><daily-history>"
+                                  "<daily level=\"1\"/><daily lev",
+                                  false, "\nKorvalen::ProcessFeed ERROR - The feed is cut off or not well-formed XML at line 1: "}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Written twice, published once: nothing stays queued, so the run is a success.
+TEST_F(OutputFeedToolTest, RegionTwiceInTheFeedExitsWithZero) {
+  const QString feed = WriteFeed("<isolation-info><index region-id=\"213\" region-title=\"A\"/>"
+                                 "<index region-id=\"213\" region-title=\"B\"/></isolation-info>");
+  const ToolRun run = RunTool({feed, Out(), "213"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
+  EXPECT_EQ(run.Stderr, "Korvalen::SaveCityInfo #213\nKorvalen::SaveCityInfo #213\n");
+  EXPECT_EQ(test::FileNames(Out()), QStringList{"city213.txt"});
+  EXPECT_EQ(ReadBytes(Out() + "/city213.txt"), CityFileBytes({"id:213", "name:B"}));
+}
+
+// A FIFO under the temporary name once held the tool for good; a link had its target overwritten.
+TEST_F(OutputFeedToolTest, FifoAndLinkUnderTheTemporaryNamesAreReplaced) {
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Out() + "/city213.tmp").constData(), 0644), 0);
+  const QString target = Path("target.txt");
+  ASSERT_TRUE(test::WriteBytes(target, "keep"));
+  ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(Out() + "/city2.tmp").constData()), 0);
+  const ToolRun run = RunTool({kSampleFeed, Out(), "213", "2"});
+  EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
+  EXPECT_EQ(test::FileNames(Out()), (QStringList{"city2.txt", "city213.txt"}));
+  EXPECT_TRUE(QFileInfo(Out() + "/city213.txt").isFile());
+  EXPECT_FALSE(QFileInfo(Out() + "/city2.txt").isSymLink());
+  EXPECT_EQ(ReadBytes(target), "keep");
+}
 
 TEST_F(OutputFeedToolTest, MissingOutputFolderExitsWithOne) {
   const QString folder = Path("nowhere");
