@@ -228,7 +228,7 @@ TEST_P(NetFeedInvalidEncoding, TakesTheGuardPath) {
   LoopbackServer server(Always(HttpReply(200, GetParam())));
   SteppingClock clock(1000, 6000);
   FeedDownloader downloader(clock);
-  FeedState state{QStringLiteral("previous feed"), 77, false};
+  FeedState state{QStringLiteral("previous feed"), 77, false, {}};
   DebugCapture capture;
 
   EXPECT_FALSE(downloader.ObtainXML(server.Url("/feed"), {}, state));
@@ -291,7 +291,7 @@ TEST(NetFeedState, FailedIsNeverClearedAndFeedTextNeverKeptAcrossAttempts) {
   });
   ManualClock clock;
   FeedDownloader downloader(clock);
-  FeedState state{QStringLiteral("<old/>"), 5, true};
+  FeedState state{QStringLiteral("<old/>"), 5, true, {}};
   DebugCapture capture;
 
   EXPECT_TRUE(downloader.ObtainXML(server.Url("/feed"), {}, state));
