@@ -1,7 +1,8 @@
 """The end of the desktop session with a real session manager (the X session management
-protocol over ICE): the program registers with it, a save during the session leaves it
-running, and at the end of the session ("save yourself" with shutdown, then "die") it
-ends the orderly way: code 0, icon gone, no city file left half-written."""
+protocol over ICE): the program registers with it, a checkpoint during the session (whose
+commit-data request Qt passes on to the program) leaves it running, and at the end of the
+session ("save yourself" with shutdown, then "die") it ends the orderly way: code 0, icon
+gone, no city file left half-written."""
 
 import os
 import queue
@@ -35,13 +36,15 @@ class SessionManager:
             return None
 
     def expect(self, wanted, timeout, what):
-        """Waits for a line starting with `wanted`, passing over the others; returns it."""
+        """Waits for a line starting with `wanted`, passing over the others; returns it.
+        The client's connection closing first is a failure at once: nothing more can come."""
         while True:
             line = self.next(timeout)
             check(line is not None, "%s: the session manager saw no %r, only %s" % (what, wanted, self.seen))
             self.seen.append(line)
             if line.startswith(wanted):
                 return line
+            check(line != "closed", "%s: the program closed its session before %r: %s" % (what, wanted, self.seen))
 
     def send(self, command):
         self.proc.stdin.write((command + "\n").encode())
@@ -74,9 +77,13 @@ def body(argv):
         check(wait_until(lambda: s.city_files() == expected or None, 15), "no city files: %s" % s.city_files())
         published = {name: open(os.path.join(s.folder, name), "rb").read() for name in expected}
 
-        # A save during the session (the desktop's checkpoint) is no reason to end.
+        # The desktop's checkpoint saves global data too, so Qt asks the program to commit
+        # its data: that is no reason to end. A program that quit on it would not answer
+        # the next save; its connection would close instead.
+        manager.send("checkpoint")
+        manager.expect("save-done 1", 30, "the checkpoint")
         manager.send("save-only")
-        manager.expect("save-done 1", 30, "the save during the session")
+        manager.expect("save-done 1", 30, "the save after the checkpoint")
         check(proc.poll() is None, "a save during the session ended the program (code %s)" % proc.poll())
 
         # The end of the session: save yourself with shutdown, then die.

@@ -1,16 +1,21 @@
 // A minimal X session manager for the end-to-end tests: it speaks the real session
 // management protocol (libSM over ICE) with the clients that connect, as a desktop's
 // session manager does, and is driven line by line from its standard input:
-//   save      a "save yourself" as at the end of the session (save both, shutdown,
-//             any interaction)
-//   save-only a "save yourself" as during the session (save local, no shutdown)
-//   die       "die" to every client
+//   save       a "save yourself" as at the end of the session (save both, shutdown,
+//              any interaction)
+//   save-only  a "save yourself" as during the session (save local, no shutdown)
+//   checkpoint a "save yourself" as a desktop's checkpoint (save both, no shutdown): Qt
+//              asks the program to commit its data only when global data is to be saved
+//   die        "die" to every client
 // It prints, one line each, what it sees: first "SESSION_MANAGER=<ids>", then
 // "registered", "save-done <0|1>", "closed" and "eof" (its input ended). A client that asks
-// to interact is let at once; one that asks for phase 2 gets it at once.
+// to interact is let at once; one that asks for phase 2 gets it at once. A save that is
+// not the session's end is completed ("save complete") once the client is done, as a
+// desktop's session manager does.
 
 #include <X11/SM/SMlib.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +29,7 @@ namespace {
 
 std::vector<SmsConn> clients;  // registered
 std::vector<IceConn> connections;  // accepted, registered or not
+bool ending = false;  // the end of the session has been asked for: no save completes then
 
 void Report(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -47,8 +53,9 @@ void InteractDone(SmsConn, SmPointer, Bool) {}
 void SaveYourselfRequest(SmsConn, SmPointer, int, Bool, int, Bool, Bool) {}
 void Phase2Request(SmsConn conn, SmPointer) { SmsSaveYourselfPhase2(conn); }
 
-void SaveYourselfDone(SmsConn, SmPointer, Bool success) {
+void SaveYourselfDone(SmsConn conn, SmPointer, Bool success) {
   Report(std::string("save-done ") + (success ? "1" : "0"));
+  if (!ending) SmsSaveComplete(conn);
 }
 
 void Drop(IceConn ice) {
@@ -103,9 +110,11 @@ Status NewClient(SmsConn, SmPointer, unsigned long* mask, SmsCallbacks* callback
 Bool AnyLocalHost(char*) { return True; }
 
 void Command(const std::string& line) {
+  if (line == "save") ending = true;
   for (SmsConn conn : std::vector<SmsConn>(clients)) {
     if (line == "save") SmsSaveYourself(conn, SmSaveBoth, True, SmInteractStyleAny, False);
     if (line == "save-only") SmsSaveYourself(conn, SmSaveLocal, False, SmInteractStyleNone, False);
+    if (line == "checkpoint") SmsSaveYourself(conn, SmSaveBoth, False, SmInteractStyleNone, False);
     if (line == "die") SmsDie(conn);
   }
 }
@@ -113,6 +122,8 @@ void Command(const std::string& line) {
 }  // namespace
 
 int main() {
+  // A client that has gone away is reported as "closed" when written to, not the end of this peer.
+  ::signal(SIGPIPE, SIG_IGN);
   char error[256] = {};
   if (!SmsInitialize("korvalen-test", "1.0", NewClient, nullptr, AnyLocalHost, sizeof error, error)) {
     std::fprintf(stderr, "SmsInitialize: %s\n", error);
