@@ -87,13 +87,15 @@ XmlTreeBuilder::~XmlTreeBuilder() {
   if (reader_ != nullptr) xmlFreeTextReader(reader_);
 }
 
-int32_t XmlTreeBuilder::Build(QString text, qsizetype start, XmlDocument& document) {
+int32_t XmlTreeBuilder::Build(QByteArray text, qsizetype start, const XmlElementFilter& keep,
+                              XmlDocument& document) {
   current_ = &document;
   before_wrapper_ = true;
   crowded_at_ = kNoCrowdedElement;
+  keep_ = keep ? &keep : nullptr;
   if (CreationResult != 0) return CreationResult;
-  const bool loaded = LoadInput(QStringView(text).sliced(start));
-  text = QString();
+  const bool loaded = LoadInput(QByteArrayView(text).sliced(start));
+  text = QByteArray();
   if (!loaded) return kXmlAttachFailed;
 
   GlobalErrorSilencer silencer;
@@ -112,6 +114,7 @@ int32_t XmlTreeBuilder::Build(QString text, qsizetype start, XmlDocument& docume
   }
   if (crowded_at_ != kNoCrowdedElement) document.Break = {XmlBreakKind::TooManyAttributes, LineAt(crowded_at_), {}};
   ReleaseInput();
+  keep_ = nullptr;
   return result;
 }
 
@@ -148,23 +151,19 @@ size_t XmlTreeBuilder::OffsetOf(int32_t line, int32_t column) const {
   return static_cast<size_t>(at);
 }
 
-// Converted once, here, so the reader never meets UTF-16 (and its error paths for
-// lone surrogates); a lone surrogate becomes U+FFFD.
-bool XmlTreeBuilder::LoadInput(QStringView text) {
-  QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+bool XmlTreeBuilder::LoadInput(QByteArrayView text) {
   const qsizetype open = sizeof kWrapperOpen - 1;
   const qsizetype close = sizeof kWrapperClose - 1;
-  input_.resize(open + encoder.requiredSpace(text.size()) + close);
-  char* out = input_.data();
-  std::memcpy(out, kWrapperOpen, open);
-  out = encoder.appendToBuffer(out + open, text);
-  std::memcpy(out, kWrapperClose, close);
-  input_.truncate(out + close - input_.constData());
   // The reader counts its input in int; a larger text is refused rather than truncated.
-  if (input_.size() > std::numeric_limits<int>::max()) {
+  if (text.size() > std::numeric_limits<int>::max() - open - close) {
     input_ = QByteArray();
     return false;
   }
+  input_.resize(open + text.size() + close);
+  char* out = input_.data();
+  std::memcpy(out, kWrapperOpen, open);
+  if (!text.isEmpty()) std::memcpy(out + open, text.data(), static_cast<size_t>(text.size()));
+  std::memcpy(out + open + text.size(), kWrapperClose, close);
   // Cut before a crowded element, the text reads as broken off there: what was closed
   // before it stays usable and the element never reaches the parser.
   crowded_at_ = FindCrowdedElement(std::string_view(input_.constData(), input_.size()), kMaxAttributesPerElement);
@@ -192,7 +191,9 @@ int32_t XmlTreeBuilder::ReadNodes(XmlBreak& stop) {
   parser_error_ = {};
   parser_error_column_ = 0;
   int read = 0;
-  while ((read = xmlTextReaderRead(reader_)) == 1) {
+  skip_subtree_ = false;
+  while ((read = skip_subtree_ ? xmlTextReaderNext(reader_) : xmlTextReaderRead(reader_)) == 1) {
+    skip_subtree_ = false;
     if (current_ == nullptr) return kXmlMismatch;
     int32_t result = 0;
     switch (xmlTextReaderNodeType(reader_)) {
@@ -243,7 +244,15 @@ int32_t XmlTreeBuilder::OnStartElement() {
     if (value == nullptr) return kXmlNoValue;
     element->AddAttribute(*name, AttributeValue(ViewOf(value)));
   }
-  if (self_closing) current_ = element->Parent;
+  if (keep_ == nullptr || (*keep_)(*element)) {
+    if (self_closing) current_ = element->Parent;
+    return 0;
+  }
+  // Left out: it was the last node added, so the tree is as it was before it.
+  current_ = element->Parent;
+  current_->Children.pop_back();
+  current_->Document->Nodes.pop_back();
+  skip_subtree_ = !self_closing;
   return 0;
 }
 

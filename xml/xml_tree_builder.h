@@ -31,16 +31,17 @@ class XmlTreeBuilder {
   XmlTreeBuilder(const XmlTreeBuilder&) = delete;
   XmlTreeBuilder& operator=(const XmlTreeBuilder&) = delete;
 
-  // One pass over `text` from position `start` on, as the content of the wrapper that
-  // `document` stands for. The document must already be emptied; a pass that breaks
-  // off empties it again and reads the text once more up to the break. The text is let go
-  // once the reader has its own copy, and that copy once the pass is over.
-  int32_t Build(QString text, qsizetype start, XmlDocument& document);
+  // One pass over the UTF-8 `text` from byte `start` on, as the content of the wrapper
+  // that `document` stands for, keeping the elements that `keep` accepts (all without
+  // one). The document must already be emptied; a pass that breaks off empties it again
+  // and reads the text once more up to the break. The text is let go once the reader
+  // has its own copy, and that copy once the pass is over.
+  int32_t Build(QByteArray text, qsizetype start, const XmlElementFilter& keep, XmlDocument& document);
 
   int32_t CreationResult = 0;
 
  private:
-  bool LoadInput(QStringView text);
+  bool LoadInput(QByteArrayView text);
   void ReleaseInput();
   int32_t LineAt(size_t offset) const;
   int32_t ReadInput(XmlDocument& document);
@@ -62,6 +63,8 @@ class XmlTreeBuilder {
   XmlBreak parser_error_;     // the parser's first fatal error of the pass
   int32_t parser_error_column_ = 0;
   bool before_wrapper_ = true;
+  const XmlElementFilter* keep_ = nullptr;
+  bool skip_subtree_ = false;  // the element just read was left out: step over its content
   struct KnownName {
     QByteArray Raw;  // the reader's bytes, to tell a reused address from a known name
     QString Local;
