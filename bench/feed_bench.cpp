@@ -118,14 +118,34 @@ void FeedToFiles(benchmark::State& state) {
   state.counters["regions"] = static_cast<double>(cities.size());
 }
 
+const QByteArray& SampleBytes() {
+  static const QByteArray bytes = [] {
+    QFile file(QStringLiteral(KORVALEN_SAMPLE_FEED));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  return bytes;
+}
+
+// The floor for the sample feed: the reader alone over its bytes.
+void SampleBareReaderPass(benchmark::State& state) {
+  const QByteArray& bytes = SampleBytes();
+  for (auto _ : state) {
+    xmlTextReaderPtr reader = xmlReaderForMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", 0);
+    int nodes = 0;
+    while (xmlTextReaderRead(reader) == 1) ++nodes;
+    xmlFreeTextReader(reader);
+    benchmark::DoNotOptimize(nodes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());
+}
+
 // The bundled sample feed (85 regions) with the three regions the demo configures.
 void SampleFeedToFiles(benchmark::State& state) {
-  QFile file(QStringLiteral(KORVALEN_SAMPLE_FEED));
-  if (!file.open(QIODevice::ReadOnly)) {
+  const QByteArray& bytes = SampleBytes();
+  if (bytes.isEmpty()) {
     state.SkipWithError("no sample feed");
     return;
   }
-  const QByteArray bytes = file.readAll();
   const QList<int32_t> cities{213, 2, 54};
   QTemporaryDir dir;
   for (auto _ : state) {
@@ -215,6 +235,7 @@ BENCHMARK(TreeBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteAllCities)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ProcessWholeFeed)->Unit(benchmark::kMillisecond);
 BENCHMARK(FeedToFiles)->Arg(0)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SampleBareReaderPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(SampleFeedToFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -41,8 +41,12 @@ class XmlTreeBuilder {
   int32_t CreationResult = 0;
 
  private:
-  bool LoadInput(QByteArrayView text);
+  bool LoadInput(QByteArray text, qsizetype start);
   void ReleaseInput();
+  std::string_view Suffix() const;
+  size_t InputSize() const;
+  bool IsContinuationAt(size_t offset) const;
+  static int ReadChunk(void* builder, char* buffer, int length);
   int32_t LineAt(size_t offset) const;
   int32_t ReadInput(XmlDocument& document);
   void CutBefore(size_t offset);
@@ -56,7 +60,14 @@ class XmlTreeBuilder {
   QString AttributeValue(std::string_view utf8);
 
   _xmlTextReader* reader_ = nullptr;
-  QByteArray input_;  // the wrapped text as UTF-8; the reader reads it in place
+  // The reader's input: the wrapper's start tag, the text (up to a cut), then the
+  // wrapper's end tag, or blanks after a cut. It is handed to the reader piece by piece,
+  // so the text is read where it lies and never copied whole. Offsets count from the
+  // start of this input.
+  QByteArray text_;        // holds the caller's bytes while the pass runs
+  std::string_view body_;  // the part of text_ that is read
+  bool cut_ = false;
+  size_t served_ = 0;      // bytes of the input handed to the reader so far
   XmlNode* current_ = nullptr;
   size_t crowded_at_ = 0;     // where the input was cut before a crowded element, or npos
   bool parser_failed_ = false;
