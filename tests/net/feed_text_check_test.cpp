@@ -61,6 +61,19 @@ TEST(NetFeedTextCheck, TextAroundTheBlocks) {
   ExpectSameVerdict(QByteArray());
 }
 
+// A body cut off inside a character is invalid even when the bytes that would complete
+// it lie just past its end in memory.
+TEST(NetFeedTextCheck, LooksNoFurtherThanTheEnd) {
+  const char whole[] = "abc\xE2\x82\xAC" "d\xF0\x9F\x98\x80";
+  for (const qsizetype cut : {4, 5, 8, 9, 10}) {
+    const QByteArray view = QByteArray::fromRawData(whole, cut);
+    EXPECT_FALSE(IsStrictUtf8(view)) << cut;
+    EXPECT_FALSE(Utf8Text::FromBytes(view).has_value()) << cut;
+  }
+  EXPECT_TRUE(IsStrictUtf8(QByteArray::fromRawData(whole, 6)));
+  EXPECT_TRUE(IsStrictUtf8(QByteArray::fromRawData(whole, 11)));
+}
+
 TEST(NetFeedTextCheck, KeepsTheBytesAsTheyCame) {
   QByteArray body("\xEF\xBB\xBFx\xF0\x9F\x98\x80");
   const std::optional<Utf8Text> text = Utf8Text::FromBytes(body);
