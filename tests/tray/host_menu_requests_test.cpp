@@ -5,6 +5,8 @@
 #include <QDBusMessage>
 #include <QThread>
 
+#include "qt_printers.h"
+
 namespace korvalen {
 namespace {
 
