@@ -19,6 +19,7 @@ namespace {
 
 struct TracedRun {
   int ExitCode = -1;
+  QString Stdout;
   QStringList Calls;  // "syncfs out 0", "rename city2.tmp city2.txt 0", "fsync out 0", ...
 };
 
@@ -48,15 +49,16 @@ QString Describe(const QString& line, const QString& folder) {
   return parts.join(u' ');
 }
 
-// The tool under strace, which logs its sync and rename calls and makes the calls named
+// `program` under strace, which logs its sync and rename calls and makes the calls named
 // in `inject` (strace's own syntax) fail.
-TracedRun RunTraced(const QStringList& args, const QString& folder, const QString& log, const QString& inject = {}) {
+TracedRun RunTraced(const QString& program, const QStringList& args, const QString& folder, const QString& log,
+                    const QString& inject = {}) {
   const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
   EXPECT_FALSE(strace.isEmpty()) << "strace is missing; scripts/install-deps installs it";
   if (strace.isEmpty()) return {};
   QStringList straceArgs{"-f", "-qq", "-y", "-o", log, "-e", "trace=syncfs,fsync,fdatasync,sync,rename,renameat,renameat2"};
   if (!inject.isEmpty()) straceArgs << "-e" << inject;
-  straceArgs << "--" << KORVALEN_FEED_TOOL << args;
+  straceArgs << "--" << program << args;
 
   QProcess process;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -67,7 +69,7 @@ TracedRun RunTraced(const QStringList& args, const QString& folder, const QStrin
   process.setProcessEnvironment(env);
   process.start(strace, straceArgs);
   if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) return {};
-  TracedRun run{process.exitCode(), {}};
+  TracedRun run{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()), {}};
   QFile file(log);
   EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << "no trace: " << process.readAllStandardError().toStdString();
   for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
@@ -88,7 +90,7 @@ class OutputDurablePublicationTest : public ::testing::Test {
 // New data is on the disk before any rename puts it on air, and the renames are on the
 // disk before the run ends: after a power cut every city file is whole, old or new.
 TEST_F(OutputDurablePublicationTest, DataReachesTheDiskBeforeTheRenamesAndTheFolderAfterThem) {
-  const TracedRun run = RunTraced({KORVALEN_SAMPLE_FEED, Out(), "213", "2"}, Out(), Log());
+  const TracedRun run = RunTraced(KORVALEN_FEED_TOOL, {KORVALEN_SAMPLE_FEED, Out(), "213", "2"}, Out(), Log());
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Calls, (QStringList{"syncfs out 0", "rename city213.tmp city213.txt 0", "rename city2.tmp city2.txt 0",
                                     "fsync out 0"}));
@@ -100,11 +102,22 @@ TEST_F(OutputDurablePublicationTest, DataReachesTheDiskBeforeTheRenamesAndTheFol
 TEST_F(OutputDurablePublicationTest, DataThatCannotBeSyncedIsNotRenamed) {
   const QByteArray old = test::CityFileBytes({"id:213", "name:old"});
   ASSERT_TRUE(test::WriteBytes(Out() + "/city213.txt", old));
-  const TracedRun run = RunTraced({KORVALEN_SAMPLE_FEED, Out(), "213", "2"}, Out(), Log(), "inject=syncfs:error=EIO");
+  const TracedRun run =
+      RunTraced(KORVALEN_FEED_TOOL, {KORVALEN_SAMPLE_FEED, Out(), "213", "2"}, Out(), Log(), "inject=syncfs:error=EIO");
   EXPECT_EQ(run.ExitCode, 1);
   EXPECT_EQ(run.Calls, QStringList{"syncfs out -1"});
   EXPECT_EQ(test::FileNames(Out()), (QStringList{"city2.tmp", "city213.tmp", "city213.txt"}));
   EXPECT_EQ(test::ReadBytes(Out() + "/city213.txt"), old);
+}
+
+// The program's next tick syncs what the failed one could not before it renames anything.
+TEST_F(OutputDurablePublicationTest, FailedSyncIsTriedAgainBeforeTheNextRename) {
+  const TracedRun run = RunTraced(KORVALEN_PUBLISH_TWICE, {Out()}, Out(), Log(), "inject=syncfs:error=EIO:when=1");
+  EXPECT_EQ(run.ExitCode, 0);
+  EXPECT_EQ(run.Stdout, "1\n0\n");  // still waiting after the first publication, published by the second
+  EXPECT_EQ(run.Calls,
+            (QStringList{"syncfs out -1", "syncfs out 0", "rename city7.tmp city7.txt 0", "fsync out 0"}));
+  EXPECT_EQ(test::FileNames(Out()), QStringList{"city7.txt"});
 }
 
 }  // namespace
