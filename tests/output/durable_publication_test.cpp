@@ -1,6 +1,7 @@
-// korvalen-feed run under strace: the order in which the written data, the renames and
-// the folder's entries reach the disk, and what a failed sync leaves on air. A power cut
-// cannot be staged here; the system calls that guard against one can be watched.
+// City files published by real processes under strace (korvalen-feed, and a helper that
+// publishes twice as two ticks would): the order in which the written data, the renames
+// and the folder's entries reach the disk, and what a failed sync leaves on air. A power
+// cut cannot be staged here; the system calls that guard against one can be watched.
 
 #include <gtest/gtest.h>
 
