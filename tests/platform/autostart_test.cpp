@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"unterminated quote", kHead + "Exec=\"/opt/korvalen/korvalen\n", std::nullopt},
         EntryCase{"text glued to a quote", kHead + "Exec=\"/opt/My Apps\"/korvalen\n", std::nullopt},
         EntryCase{"unescaped dollar in quotes", kHead + "Exec=\"/opt/$X/korvalen\"\n", std::nullopt},
+        EntryCase{"unescaped backquote in quotes", kHead + "Exec=\"/opt/`x`/korvalen\"\n", std::nullopt},
         EntryCase{"unknown string escape", kHead + "Exec=/opt/\\q\n", std::nullopt},
         EntryCase{"shell syntax", kHead + "Exec=/opt/korvalen/korvalen;reboot\n", std::nullopt},
         EntryCase{"invalid UTF-8", kHead + "Exec=/opt/\xff\xfe/korvalen\n", std::nullopt}),
