@@ -95,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"two Exec keys", kHead + "Exec=/opt/korvalen/korvalen\nExec=/bin/other\n", std::nullopt},
         EntryCase{"line that is no key", kHead + "Exec=/opt/korvalen/korvalen\njunk\n", std::nullopt},
         EntryCase{"unterminated group header", "[Desktop Entry\nExec=/opt/korvalen/korvalen\n", std::nullopt},
+        EntryCase{"group given twice", kHead + "Exec=/opt/korvalen/korvalen\n[Desktop Entry]\nTerminal=false\n",
+                  std::nullopt},
         EntryCase{"an argument", kHead + "Exec=/opt/korvalen/korvalen --start\n", std::nullopt},
         EntryCase{"a field code", kHead + "Exec=/opt/korvalen/korvalen %u\n", std::nullopt},
         EntryCase{"a field code in the path", kHead + "Exec=/opt/k%uvalen\n", std::nullopt},
