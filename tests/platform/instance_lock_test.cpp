@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "debug_capture.h"
+#include "qt_printers.h"
 
 namespace korvalen {
 namespace {
@@ -164,12 +165,23 @@ TEST(InstanceLockTest, ProgramsStartedByTheHolderDoNotInheritIt) {
 }
 
 TEST(InstanceLockTest, UnusableNameIsReportedAndDoesNotStopTheProgram) {
-  test::DebugCapture debug;
-  InstanceLock tooLong(QString(200, u'k'));
-  EXPECT_TRUE(tooLong.Acquire());
-  EXPECT_FALSE(tooLong.Held());
-  ASSERT_EQ(debug.Lines().size(), 1);
-  EXPECT_TRUE(debug.Lines().front().startsWith(QStringLiteral("Korvalen::InstanceLock - ")));
+  // An abstract address holds a NUL and at most 107 bytes of name.
+  const struct {
+    qsizetype length;
+    bool held;
+  } cases[] = {{0, false}, {107, true}, {108, false}, {200, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const QString name = (UniqueName() + QString(200, u'k')).left(c.length);
+    test::DebugCapture debug;
+    InstanceLock lock(name);
+    EXPECT_TRUE(lock.Acquire());
+    EXPECT_EQ(lock.Held(), c.held);
+    const QStringList expected =
+        c.held ? QStringList{}
+               : QStringList{QStringLiteral("Korvalen::InstanceLock - unusable name '%1'\n").arg(name)};
+    EXPECT_EQ(debug.Lines(), expected);
+  }
 }
 
 }  // namespace
