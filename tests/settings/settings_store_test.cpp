@@ -369,6 +369,7 @@ TEST(SameExecutablePathTest, FoldsOnlyAsciiLetters) {
   } cases[] = {
       {"/opt/Korvalen", "/OPT/korvalen", true},
       {"/opt/Korvalen", "/opt/Korvalen", true},
+      {"/opt/AZ/bin", "/opt/az/BIN", true},  // both ends of the letters
       {"", "", true},
       {"/opt/Корвален", "/opt/корвален", false},
       {"/opt/Ärger", "/opt/ärger", false},
