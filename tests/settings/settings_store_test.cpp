@@ -358,7 +358,7 @@ TEST_F(SettingsStoreTest, UnknownOwnPathNeitherRegistersNorCounts) {
   EXPECT_EQ(AutostartList(home_.path()).RegisteredCommand(QStringLiteral("Korvalen")),
             QStringLiteral("/opt/other/korvalen"));
   exe_.clear();
-  EXPECT_FALSE(Load().StartWithSystem);
+  EXPECT_FALSE(Load(s).StartWithSystem);  // what the record held is no answer either
 }
 
 TEST(SameExecutablePathTest, FoldsOnlyAsciiLetters) {
