@@ -161,6 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "CityCnt=20\nCity10=10\nCity9=9\nCity1=1\nCity2=2\n", {1, 2, 9, 10}},
         CityCase{"names that no index formats are no entries",
                  "CityCnt=10\nCity01=1\nCity+2=2\nCity-3=3\nCity 4=4\ncity5=5\nCity6x=6\nCity8=8\n", {8}},
+        CityCase{"an index too big for any number is no entry",
+                 "CityCnt=2147483647\nCity0=1\nCity99999999999=9\n", {1}},
         CityCase{"an index beyond a small count is ignored", "CityCnt=3\nCity3=3\nCity99=99\nCity2=2\n",
                  {2}}),
     [](const auto& info) { return CaseName(info.param.what); });
