@@ -14,6 +14,17 @@
 #include "qt_printers.h"
 
 namespace korvalen {
+
+// A failed comparison of two records names the fields instead of dumping bytes.
+void PrintTo(const Settings& s, std::ostream* os) {
+  *os << "{Request=" << s.Request.toStdString() << " PeriodInMin=" << s.PeriodInMin
+      << " ProxyUse=" << s.ProxyUse << " ProxyIP=" << s.ProxyIP.toStdString()
+      << " ProxyPort=" << s.ProxyPort << " Cities=[";
+  for (qsizetype i = 0; i < s.Cities.size(); ++i) *os << (i ? "," : "") << s.Cities[i];
+  *os << "] Folder=" << s.Folder.toStdString() << " StartWithSystem=" << s.StartWithSystem
+      << " Run=" << s.Run << "}";
+}
+
 namespace {
 
 class SettingsStoreTest : public ::testing::Test {
