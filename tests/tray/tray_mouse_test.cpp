@@ -223,6 +223,25 @@ TEST_F(TrayMouseTest, NoSecondMenuWhereTheDesktopShowedItAlready) {
   EXPECT_EQ(popups, 0);
 }
 
+// A right click while the menu is open leaves that menu as it is; once it has closed,
+// the next right click opens it again.
+TEST_F(TrayMouseTest, RightClickOnAnOpenMenuOpensNoSecondOne) {
+  owner.ShowState(0);
+  int shows = 0;
+  tray.SetPopupShower([&](QMenu& menu) {
+    ++shows;
+    menu.popup(QPoint(10, 10));
+  });
+  EXPECT_EQ(Mouse(0x0205), 1);
+  ASSERT_TRUE(tray.Menu()->isVisible());
+  EXPECT_EQ(Mouse(0x0205), 1);
+  EXPECT_EQ(shows, 1);
+  tray.Menu()->hide();
+  EXPECT_EQ(Mouse(0x0205), 1);
+  EXPECT_EQ(shows, 2);
+  tray.Menu()->hide();
+}
+
 TEST_F(TrayMouseTest, OtherMouseActivityDoesNothing) {
   owner.ShowState(0);
   for (uint32_t event : {0x0200u, 0x0201u, 0x0202u, 0x0204u, 0x0206u, 0x0207u, 0x0208u}) {
