@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <charconv>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 #include "output/city_files.h"
 #include "output/process_feed.h"
+#include "platform/file_content.h"
 #include "xml/utf8_text.h"
 
 namespace {
@@ -59,33 +61,17 @@ std::optional<int32_t> ParseRegionId(const char* text) {
 
 void Complain(const QString& message) { std::fprintf(stderr, "korvalen-feed: %s\n", message.toLocal8Bit().constData()); }
 
-// The feed's bytes: the file mapped where it can be, read whole otherwise (a pipe, an
-// empty file). Copying a large feed into fresh memory costs more than the parse itself
-// saves. A mapping lives as long as `file`; it is read only while checking and parsing,
-// before any city file is written, so a feed file cut short by another program at that
-// moment ends the tool (SIGBUS) with nothing written.
-std::optional<QByteArray> FeedBytes(QFile& file) {
-  const qint64 size = file.size();
-  if (size > 0) {
-    if (const uchar* mapped = file.map(0, size)) return QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size);
-  }
-  QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) return std::nullopt;
-  return bytes;
-}
-
-std::optional<korvalen::Utf8Text> ReadFeed(QFile& file) {
-  const QString path = file.fileName();
+std::optional<korvalen::Utf8Text> ReadFeed(const QString& path, korvalen::FileContent& content) {
+  QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
     Complain(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
     return std::nullopt;
   }
-  std::optional<QByteArray> bytes = FeedBytes(file);
-  if (!bytes) {
-    Complain(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
+  if (!content.ReadAll(file.handle())) {
+    Complain(QStringLiteral("cannot read '%1': %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
     return std::nullopt;
   }
-  std::optional<korvalen::Utf8Text> text = korvalen::Utf8Text::FromBytes(std::move(*bytes));
+  std::optional<korvalen::Utf8Text> text = korvalen::Utf8Text::FromBytes(content.Bytes());
   if (!text) {
     Complain(QStringLiteral("'%1' is not valid UTF-8").arg(path));
   } else if (text->isEmpty()) {
@@ -110,8 +96,8 @@ int main(int argc, char** argv) {
   const QString feedPath = QFile::decodeName(argv[1]);
   const QString folder = QFile::decodeName(argv[2]);
 
-  QFile feedFile(feedPath);
-  const std::optional<korvalen::Utf8Text> text = ReadFeed(feedFile);
+  korvalen::FileContent content;  // the text below reads these bytes in place
+  const std::optional<korvalen::Utf8Text> text = ReadFeed(feedPath, content);
   if (!text) return kExitFailure;
 
   korvalen::CityFiles files;
