@@ -56,6 +56,7 @@ TEST_P(NetFeedResponses, LeaveFeedTextResultAndDebugLine) {
   FeedState state;
   state.FeedText = QStringLiteral("previous feed");
   state.LastRequestSeconds = 77;
+  state.ErrorText = QStringLiteral("the previous attempt's error");
   DebugCapture capture;
 
   const QString url = server.Url("/export/tv/covid");
@@ -64,6 +65,8 @@ TEST_P(NetFeedResponses, LeaveFeedTextResultAndDebugLine) {
   EXPECT_EQ(state.FeedText, c.feedText);
   EXPECT_EQ(state.LastRequestSeconds, 0);
   EXPECT_EQ(state.Failed, !c.error.isEmpty());
+  // What monitoring is told: this attempt's error, none once an attempt succeeds.
+  EXPECT_EQ(state.ErrorText, c.error);
   const QString expected = c.error.isEmpty() ? WorkLine(0) : ErrorLine(0, url, c.error);
   EXPECT_EQ(capture.Lines(), QStringList{expected});
 }
@@ -228,7 +231,7 @@ TEST_P(NetFeedInvalidEncoding, TakesTheGuardPath) {
   LoopbackServer server(Always(HttpReply(200, GetParam())));
   SteppingClock clock(1000, 6000);
   FeedDownloader downloader(clock);
-  FeedState state{QStringLiteral("previous feed"), 77, false, {}};
+  FeedState state{QStringLiteral("previous feed"), 77, false, QStringLiteral("the previous attempt's error")};
   DebugCapture capture;
 
   EXPECT_FALSE(downloader.ObtainXML(server.Url("/feed"), {}, state));
@@ -236,6 +239,7 @@ TEST_P(NetFeedInvalidEncoding, TakesTheGuardPath) {
   EXPECT_TRUE(state.FeedText.isEmpty());
   EXPECT_EQ(state.LastRequestSeconds, 77);
   EXPECT_FALSE(state.Failed);
+  EXPECT_EQ(state.ErrorText, QStringLiteral("Exception in ObtainXML()"));
   EXPECT_EQ(capture.Lines(), QStringList{kGuardLine});
 }
 
