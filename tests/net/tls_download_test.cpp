@@ -81,6 +81,21 @@ TEST_F(NetTlsDownload, UntrustedCertificateFailsOnSendStep) {
   EXPECT_TRUE(unknownToSystem.Requests().empty());
 }
 
+// A certificate from a trusted authority proves nothing for a name it does not carry:
+// anyone can buy one for their own name.
+TEST_F(NetTlsDownload, CertificateForAnotherNameFailsOnSendStep) {
+  SystemTrust trust(certs_.caFile, dir_.path());
+  LoopbackServer elsewhere(Feed, IssueForNames(dir_.path(), QStringLiteral("DNS:feed.example.org")));
+  for (const QString& url : {elsewhere.Url("/feed"),
+                             QStringLiteral("https://localhost:%1/feed").arg(elsewhere.Port())}) {
+    const auto failure = FailureOf(url);
+    ASSERT_TRUE(failure) << url.toStdString();
+    EXPECT_EQ(failure->code, 60) << failure->text.toStdString();
+    EXPECT_EQ(failure->step, 33);
+  }
+  EXPECT_TRUE(elsewhere.Requests().empty());
+}
+
 TEST_F(NetTlsDownload, TunnelsThroughTinyproxy) {
   SystemTrust trust(certs_.caFile, dir_.path());
   TinyProxy tinyproxy(dir_.path());
