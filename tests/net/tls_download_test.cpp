@@ -64,6 +64,20 @@ TEST_F(NetTlsDownload, TrustedBySystemDownloadsFirstTimeByAddressAndByName) {
   EXPECT_EQ(ParseRequestHead(server.Requests()[0]).line, "GET /feed HTTP/1.0");
 }
 
+// The program stays resident: an authority added while it runs counts from the next download.
+TEST_F(NetTlsDownload, AuthorityAddedWhileRunningIsTrustedAtTheNextDownload) {
+  LoopbackServer server(Feed, certs_.trusted);
+  ManualClock clock;
+  FeedDownloader downloader(clock);
+  FeedState state;
+  DebugCapture capture;
+  EXPECT_FALSE(downloader.ObtainXML(server.Url("/feed"), {}, state)) << "not trusted yet";
+
+  SystemTrust trust(certs_.caFile, dir_.path());
+  EXPECT_TRUE(downloader.ObtainXML(server.Url("/feed"), {}, state)) << capture.All().toStdString();
+  EXPECT_EQ(state.FeedText, QStringLiteral("<secure/>"));
+}
+
 TEST_F(NetTlsDownload, UntrustedCertificateFailsOnSendStep) {
   LoopbackServer stranger(Feed, certs_.stranger);
   LoopbackServer unknownToSystem(Feed, certs_.trusted);
