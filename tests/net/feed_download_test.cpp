@@ -288,6 +288,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, NetFeedDuration,
                                            DurationCase{0xFFFFFF00u, 0x300, 200, 1},  // tick wraps
                                            DurationCase{7, 2500, 404, 3}));
 
+// The body limit keeps a body of exactly its size; one byte more ends the download.
+TEST(NetFeedBodyLimit, KeepsABodyOfExactlyTheLimitAndRefusesOneByteMore) {
+  const std::string body = Repeated("<feed/>", 100'000);
+  LoopbackServer server(Always(HttpReply(200, body)));
+  const struct {
+    qsizetype limit;
+    bool kept;
+  } cases[] = {{static_cast<qsizetype>(body.size()), true}, {static_cast<qsizetype>(body.size()) - 1, false}};
+  for (const auto& c : cases) {
+    ManualClock clock;
+    DownloadLimits limits;
+    limits.BodyBytes = c.limit;
+    FeedDownloader downloader(clock, limits);
+    FeedState state;
+    DebugCapture capture;
+
+    EXPECT_EQ(downloader.ObtainXML(server.Url("/feed"), {}, state), c.kept) << c.limit;
+
+    EXPECT_EQ(state.FeedText, c.kept ? QString::fromStdString(body) : QString()) << c.limit;
+    ASSERT_EQ(capture.Lines().size(), 1);
+    if (c.kept) continue;
+    const auto error = ErrorTextOf(capture.Lines()[0]);
+    ASSERT_TRUE(error) << capture.All().toStdString();
+    const auto network = ParseNetworkError(*error);
+    ASSERT_TRUE(network) << error->toStdString();
+    EXPECT_EQ(network->code, 63);
+    EXPECT_EQ(network->step, 41);
+  }
+}
+
 TEST(NetFeedState, FailedIsNeverClearedAndFeedTextNeverKeptAcrossAttempts) {
   std::atomic<bool> notFound = false;
   LoopbackServer server([&notFound](const RequestHead&) {
