@@ -95,7 +95,11 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase{"redirect", RedirectTo("/final", HttpReply(200, "moved here")), true,
                      "moved here", {}},
         ResponseCase{"redirect_to_404", RedirectTo("/final", HttpReply(404)), false, "",
-                     "URL or file not found"}),
+                     "URL or file not found"},
+        // An interim head is not the answer: the one after it is, even when it comes later.
+        ResponseCase{"interim_head_first",
+                     Always({{"HTTP/1.1 100 Continue\r\n\r\n", 100}, {HttpHead(200, 7) + "<feed/>", 0}}), true,
+                     "<feed/>", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
