@@ -96,6 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "moved here", {}},
         ResponseCase{"redirect_to_404", RedirectTo("/final", HttpReply(404)), false, "",
                      "URL or file not found"},
+        ResponseCase{"redirect_to_redirect_without_location", RedirectTo("/final", HttpReply(302, "x")),
+                     false, "", "Request to server failed with error code 302.  Read failed"},
         // An interim head is not the answer: the one after it is, even when it comes later.
         ResponseCase{"interim_head_first",
                      Always({{"HTTP/1.1 100 Continue\r\n\r\n", 100}, {HttpHead(200, 7) + "<feed/>", 0}}), true,
