@@ -86,6 +86,25 @@ TEST_F(StatusFrameTest, RecordFollowsStartAcquisitionErrorAndStop) {
   EXPECT_EQ(status->LastSuccess, firstSuccess) << "the history stays";
 }
 
+// Monitoring counts two periods without success from this time: it moves only when
+// acquisition is switched on, not at each change of state.
+TEST_F(StatusFrameTest, OnSinceStaysWhileAcquisitionStaysOn) {
+  ServeFeed();
+  CMainFrame& frame = Create({.periodInMin = 10, .run = true});
+  const QDateTime anHourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+  frame.Status.ActiveSince = anHourAgo;  // as an hour after the start
+  AdvanceAndTick(1000);  // Running, Working, an acquisition
+  ServeStatus(503);
+  AdvanceAndTick(11 * kMinute);  // Working, a failed acquisition
+  AdvanceAndTick(1000);  // Error
+
+  EXPECT_EQ(frame.Status.ActiveSince, anHourAgo);
+  const std::optional<StatusRecord> status = ReadStatus(StatusPath());
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->State, RunState::Error);
+  EXPECT_EQ(status->ActiveSince, anHourAgo.addMSecs(-anHourAgo.time().msec()));
+}
+
 TEST_F(StatusFrameTest, FeedThatCannotBeProcessedIsRecordedAsError) {
   ServeFeed("<feed>not the index</feed>");
   Create();
