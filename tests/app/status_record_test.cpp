@@ -105,18 +105,38 @@ TEST_F(StatusFrameTest, OnSinceStaysWhileAcquisitionStaysOn) {
   EXPECT_EQ(status->ActiveSince, anHourAgo.addMSecs(-anHourAgo.time().msec()));
 }
 
-TEST_F(StatusFrameTest, FeedThatCannotBeProcessedIsRecordedAsError) {
-  ServeFeed("<feed>not the index</feed>");
-  Create();
+struct UnusableFeedCase {
+  const char* name;
+  std::string body;
+  const char* error;
+  friend void PrintTo(const UnusableFeedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StatusUnusableFeedTest : public FrameTest, public testing::WithParamInterface<UnusableFeedCase> {};
+
+// After a failed download, so that the reason recorded is seen to be this acquisition's.
+TEST_P(StatusUnusableFeedTest, IsRecordedAsErrorWithItsOwnReason) {
+  const UnusableFeedCase& c = GetParam();
+  ServeStatus(503);
+  Create({.periodInMin = 10});
   AdvanceAndTick(1000);
+  ServeFeed(c.body);
+  AdvanceAndTick(11 * kMinute);
   AdvanceAndTick(1000);
   const std::optional<StatusRecord> status = ReadStatus(StatusPath());
   ASSERT_TRUE(status);
   EXPECT_EQ(status->State, RunState::Error);
   EXPECT_FALSE(status->LastSuccess.isValid());
   EXPECT_TRUE(status->LastAcquisition.isValid());
-  EXPECT_EQ(status->LastError, QStringLiteral("The feed could not be read, or a city file could not be written"));
+  EXPECT_EQ(status->LastError, QString::fromUtf8(c.error));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, StatusUnusableFeedTest,
+    testing::Values(UnusableFeedCase{"NotTheIndex", "<feed>not the index</feed>",
+                                     "The feed could not be read, or a city file could not be written"},
+                    UnusableFeedCase{"Empty", "", "The feed was empty"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusFrameTest, PublicationTimeWaitsForTheRename) {
   ServeFeed();
