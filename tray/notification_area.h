@@ -1,8 +1,10 @@
 #pragma once
 // A narrow view of the desktop's notification area: add, change and delete one icon.
 
+#include <QPoint>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class QMenu;
 
@@ -53,6 +55,9 @@ class NotificationArea {
   // True when the desktop has already shown that menu for the right clicks it reports,
   // so the tray must not open a second one.
   virtual bool ShowsMenuItself() const = 0;
+  // Where the desktop asked for the menu of the right click being reported now, in screen
+  // coordinates; none when it gave no position (the menu then opens at the pointer).
+  virtual std::optional<QPoint> MenuPosition() const { return std::nullopt; }
 };
 
 }  // namespace korvalen

@@ -5,11 +5,14 @@
 #include <QStyleHints>
 
 #include "res/icons.h"
+#include "tray/host_menu_requests.h"
 
 namespace korvalen {
 
 QtNotificationArea::QtNotificationArea() : icon_(std::make_unique<QSystemTrayIcon>()) {
   connect(icon_.get(), &QSystemTrayIcon::activated, this, &QtNotificationArea::OnActivated);
+  // A D-Bus host gives the menu's position only in its call, which Qt does not pass on.
+  WatchHostMenuRequests();
   clock_.start();
 }
 
@@ -38,6 +41,8 @@ bool QtNotificationArea::Modify(const TrayIconRecord& record) {
 bool QtNotificationArea::Delete(const TrayIconRecord& record) {
   if (!added_ || record.IconId != iconId_) return false;
   icon_->hide();
+  // No activation follows the requests still waiting now that the item is gone.
+  ForgetHostMenuRequests();
   added_ = false;
   sink_ = nullptr;
   return true;
@@ -77,14 +82,19 @@ uint32_t QtNotificationArea::MouseCodeOf(QSystemTrayIcon::ActivationReason reaso
 }
 
 void QtNotificationArea::OnActivated(QSystemTrayIcon::ActivationReason reason) {
+  // Taken for every Context activation, reported or not, so that each request stays
+  // paired with its own activation.
+  if (reason == QSystemTrayIcon::Context) menuPosition_ = TakeHostMenuPosition();
   uint32_t code = MouseCodeOf(reason);
   // An X11 tray reports double clicks itself; pairing its clicks too would run the
   // default command twice.
   if (reason == QSystemTrayIcon::Trigger && OnDBusHost()) {
     code = clicks_.Click(clock_.elapsed(), QGuiApplication::styleHints()->mouseDoubleClickInterval());
   }
-  if (!added_ || sink_ == nullptr || callbackMessage_ == 0 || code == 0) return;
-  sink_->WindowProc(callbackMessage_, iconId_, static_cast<intptr_t>(code));
+  if (added_ && sink_ != nullptr && callbackMessage_ != 0 && code != 0) {
+    sink_->WindowProc(callbackMessage_, iconId_, static_cast<intptr_t>(code));
+  }
+  menuPosition_.reset();
 }
 
 }  // namespace korvalen

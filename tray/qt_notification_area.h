@@ -26,6 +26,7 @@ class QtNotificationArea : public QObject, public NotificationArea {
   bool Delete(const TrayIconRecord& record) override;
   void SetMenu(QMenu* menu) override;
   bool ShowsMenuItself() const override;
+  std::optional<QPoint> MenuPosition() const override { return menuPosition_; }
 
   // The mouse code reported for an activation; 0 for one that is not reported.
   static uint32_t MouseCodeOf(QSystemTrayIcon::ActivationReason reason);
@@ -42,6 +43,8 @@ class QtNotificationArea : public QObject, public NotificationArea {
   TrayMessageSink* sink_ = nullptr;
   uint32_t iconId_ = 0;
   uint32_t callbackMessage_ = 0;
+  // The host's position for the Context activation being reported, while it is.
+  std::optional<QPoint> menuPosition_;
   ClickPairing clicks_;
   QElapsedTimer clock_;
 };

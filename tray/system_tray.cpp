@@ -13,7 +13,7 @@ namespace {
 constexpr uint32_t kFlagsAdd = kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip;
 
 // Not exec(): a modal menu loop would keep a D-Bus host's ContextMenu call unanswered.
-void PopupAtCursor(QMenu& menu) { menu.popup(QCursor::pos()); }
+void Popup(QMenu& menu, QPoint at) { menu.popup(at); }
 
 // The tip field holds kTrayTipCapacity - 1 units; never cut a surrogate pair in half.
 QString FitTip(const QString& text) {
@@ -26,7 +26,7 @@ QString FitTip(const QString& text) {
 }  // namespace
 
 CSystemTray::CSystemTray(std::unique_ptr<NotificationArea> area, TrayCommandTarget& owner)
-    : owner_(owner), showPopup_(PopupAtCursor), area_(std::move(area)) {}
+    : owner_(owner), showPopup_(Popup), area_(std::move(area)) {}
 
 CSystemTray::~CSystemTray() { CSystemTray::ReleaseTray(); }
 
@@ -101,7 +101,7 @@ int CSystemTray::HandleTrayMouse(uint32_t iconId, uint32_t event) {
 }
 
 void CSystemTray::SetPopupShower(PopupShower shower) {
-  showPopup_ = shower ? std::move(shower) : PopupShower(PopupAtCursor);
+  showPopup_ = shower ? std::move(shower) : PopupShower(Popup);
 }
 
 void CSystemTray::BuildMenu() {
@@ -131,7 +131,7 @@ int CSystemTray::OpenMenu() {
   if (!menu_) return 0;
   // Qt's X11 tray has popped the menu up already, at the click.
   if (area_->ShowsMenuItself()) return 1;
-  if (!menu_->isVisible()) showPopup_(*menu_);
+  if (!menu_->isVisible()) showPopup_(*menu_, area_->MenuPosition().value_or(QCursor::pos()));
   return 1;
 }
 

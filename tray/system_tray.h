@@ -4,6 +4,7 @@
 // The menu is built once and also handed to the area, so that desktops which show a
 // tray menu themselves (D-Bus tray hosts) show this one.
 
+#include <QPoint>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -22,9 +23,9 @@ inline constexpr uint32_t TrayCallbackMessage = 0x0400 + 10;
 
 class CSystemTray : public TrayMessageSink {
  public:
-  // Shows the menu without waiting for a choice; a chosen item is delivered from the
-  // event loop afterwards.
-  using PopupShower = std::function<void(QMenu&)>;
+  // Shows the menu at a screen position without waiting for a choice; a chosen item is
+  // delivered from the event loop afterwards.
+  using PopupShower = std::function<void(QMenu&, QPoint)>;
 
   CSystemTray(std::unique_ptr<NotificationArea> area, TrayCommandTarget& owner);
   ~CSystemTray() override;
@@ -48,8 +49,8 @@ class CSystemTray : public TrayMessageSink {
   // Ends the tray: deletes the icon if it was added. Also run by the destructor.
   virtual void ReleaseTray();
 
-  // Replaces how the menu is shown when the tray opens it itself (QMenu::popup at the
-  // cursor by default).
+  // Replaces how the menu is shown when the tray opens it itself (QMenu::popup by
+  // default). It opens where the desktop asked for it, else at the mouse pointer.
   void SetPopupShower(PopupShower shower);
 
   // The tray menu (built at the first add); null before that or without menu 128.

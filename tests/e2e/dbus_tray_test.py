@@ -3,7 +3,9 @@ only its status notifier plugin, under a private X server and a private session 
 driven with xdotool and watched with dbus-monitor. A single click does nothing; the
 panel's own menu (read over D-Bus) shows the items enabled by state and its "Старт"
 starts acquisition, "Стоп" stops it; a double click starts it; so do two Activate calls
-sent quickly over D-Bus; SIGTERM ends the program with 0."""
+sent quickly over D-Bus; a ContextMenu call over D-Bus gets its reply at once and opens the
+program's own menu at the position it names, far from the pointer, and that menu's "Стоп"
+stops acquisition; SIGTERM ends the program with 0."""
 
 import os
 import subprocess
@@ -168,6 +170,32 @@ def choose(s, menu, box, rows, index):
           "the menu stayed open")
 
 
+def menu_at_host_position(s, box, service, at):
+    """A host's ContextMenu(x, y) call: the program opens its own menu at (x, y), or as
+    near as keeps it on the 800 x 600 screen, whereever the pointer is; its "Стоп" works."""
+    s.xdotool("mousemove", "700", "550")
+    pointer = s.xdotool("getmouselocation", "--shell")
+    check("X=700" in pointer and "Y=550" in pointer, "the pointer did not move: %s" % pointer)
+    known = set(s.program_windows())
+    # The reply comes while the menu is open: the program does not wait for a choice.
+    check(s.call(service, "/StatusNotifierItem", SNI + ".ContextMenu", "int32:%d" % at[0], "int32:%d" % at[1])
+          is not None, "ContextMenu over D-Bus got no reply")
+    menu = wait_until(lambda: next((w for w in s.program_windows() if w not in known), None), 10)
+    check(menu, "ContextMenu opened no menu")
+    mbox = s.geometry(menu)
+    expected = (min(at[0], 800 - mbox[2]), min(at[1], 600 - mbox[3]))
+    check(abs(mbox[0] - expected[0]) <= 2 and abs(mbox[1] - expected[1]) <= 2,
+          "the menu opened at %s, not at the host's position %s (pointer at 700, 550)" % (mbox[:2], at))
+    rows = wait_until(lambda: (lambda r: r if len(r) == 4 else None)(menu_rows(s.screenshot("06-own-menu"), mbox)), 5)
+    check(rows, "the program's menu does not show four items")
+    check([enabled for _, enabled in rows] == [False, True, False, True],
+          "own menu while running: %s, expected Stop and Exit enabled" % rows)
+    s.xdotool("mousemove", str(mbox[0] + 30), str(rows[1][0]), "click", "1")  # "Стоп"
+    check(wait_until(lambda: menu not in s.program_windows(), 5), "the menu stayed open")
+    check(wait_until(lambda: icon_colour_share(s, box, GREY, "07-stopped") > 0.3 or None, 10),
+          "the own menu's Стоп did not turn the icon grey")
+
+
 def body(argv):
     program, data_dir, artefacts = argv
     with DBusTraySession(program, data_dir, artefacts, "dbus_tray") as s:
@@ -230,6 +258,8 @@ def body(argv):
         check(wait_until(lambda: s.city_files() == ["city2.txt", "city213.txt"] or None, 15),
               "two quick Activate calls started no acquisition")
         check(s.acquisitions() == 3, "after two Activate calls: %d acquisitions" % s.acquisitions())
+
+        menu_at_host_position(s, box, service, (150, 300))
 
         proc.terminate()
         try:

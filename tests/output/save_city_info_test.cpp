@@ -112,6 +112,24 @@ TEST_F(OutputSaveCityInfoTest, RewriteReplacesTheFileAndKeepsOneEntry) {
   EXPECT_EQ(ReadBytes(Path("city7.txt")), CityFileBytes({"id:7", "name:B"}));
 }
 
+// Readable by all, writable by the owner alone, less what the umask takes away: the
+// folder may be shared with the titling system, and no one else may change what goes on air.
+TEST_F(OutputSaveCityInfoTest, ModeIs0644LessTheUmask) {
+  struct Case {
+    mode_t Mask;
+    mode_t Mode;
+  };
+  for (const Case& c : {Case{0, 0644}, Case{027, 0640}}) {
+    const mode_t oldMask = ::umask(c.Mask);
+    const bool saved = files_.SaveCityInfo(doc_.AddChild("index"), 5, "M", Folder());
+    ::umask(oldMask);
+    ASSERT_TRUE(saved);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(Path("city5.tmp")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, c.Mode) << "umask " << std::oct << c.Mask;
+  }
+}
+
 TEST_F(OutputSaveCityInfoTest, WithoutIndexNodeWritesTheHeadOnly) {
   ASSERT_TRUE(files_.SaveCityInfo(nullptr, 8, QStringLiteral("%1 Тверь"), Folder()));
   EXPECT_EQ(ReadBytes(Path("city8.tmp")), CityFileBytes({"id:8", "name:%1 Тверь"}));

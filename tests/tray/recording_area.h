@@ -2,6 +2,7 @@
 // A notification area that logs every call into a log the test keeps (so the log outlives
 // the tray that owns the area), answers as told, and holds at most one icon.
 
+#include <optional>
 #include <vector>
 
 #include "tray/notification_area.h"
@@ -18,6 +19,7 @@ struct AreaLog {
   bool shown = false;
   QMenu* menu = nullptr;         // the menu handed over, as a D-Bus host would read it
   bool showsMenuItself = false;  // true: as Qt's X11 tray, which pops the menu up itself
+  std::optional<QPoint> menuPosition;  // where the desktop asked for the menu, if it did
   std::vector<Call> calls;
 };
 
@@ -43,6 +45,7 @@ class RecordingArea : public NotificationArea {
   }
   void SetMenu(QMenu* menu) override { log_.menu = menu; }
   bool ShowsMenuItself() const override { return log_.showsMenuItself; }
+  std::optional<QPoint> MenuPosition() const override { return log_.menuPosition; }
 
  private:
   AreaLog& log_;

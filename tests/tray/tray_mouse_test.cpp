@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QMenu>
 #include <QPointer>
 
@@ -43,9 +44,10 @@ class TrayMouseTest : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(tray.AddToTray());
     owner.asked.clear();  // building the menu asked once; each test counts its own
-    tray.SetPopupShower([this](QMenu& menu) {
+    tray.SetPopupShower([this](QMenu& menu, QPoint at) {
       ++popups;
       shownMenu = &menu;
+      shownAt = at;
       menu.popup(QPoint(10, 10));  // announces itself (aboutToShow) as on screen
       shown = Describe(menu);
       defaultAction = menu.defaultAction() ? CommandOf(menu.defaultAction()) : 0;
@@ -69,6 +71,7 @@ class TrayMouseTest : public testing::Test {
   std::function<QAction*(QMenu&)> choose;
   int popups = 0;
   QPointer<QMenu> shownMenu;
+  QPoint shownAt;
   std::vector<ShownItem> shown;
   uint32_t defaultAction = 0;
 };
@@ -221,6 +224,49 @@ TEST_F(TrayMouseTest, NoSecondMenuWhereTheDesktopShowedItAlready) {
   owner.ShowState(0);
   EXPECT_EQ(Mouse(0x0205), 1);
   EXPECT_EQ(popups, 0);
+}
+
+// A D-Bus host's ContextMenu call names where the menu goes; an X11 tray's click does not.
+TEST_F(TrayMouseTest, TheMenuOpensWhereTheDesktopAskedElseAtThePointer) {
+  struct Case {
+    const char* what;
+    std::optional<QPoint> asked;
+  };
+  const Case cases[] = {
+      {"no position given", std::nullopt},
+      {"the host's position", QPoint(150, 300)},
+      {"the host's position at the screen's origin", QPoint(0, 0)},
+  };
+  owner.ShowState(0);
+  QCursor::setPos(612, 487);
+  ASSERT_EQ(QCursor::pos(), QPoint(612, 487));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    log.menuPosition = c.asked;
+    popups = 0;
+    EXPECT_EQ(Mouse(0x0205), 1);
+    ASSERT_EQ(popups, 1);
+    EXPECT_EQ(shownAt, c.asked.value_or(QPoint(612, 487)));
+  }
+}
+
+// A right click while the menu is open leaves that menu as it is; once it has closed,
+// the next right click opens it again.
+TEST_F(TrayMouseTest, RightClickOnAnOpenMenuOpensNoSecondOne) {
+  owner.ShowState(0);
+  int shows = 0;
+  tray.SetPopupShower([&](QMenu& menu, QPoint) {
+    ++shows;
+    menu.popup(QPoint(10, 10));
+  });
+  EXPECT_EQ(Mouse(0x0205), 1);
+  ASSERT_TRUE(tray.Menu()->isVisible());
+  EXPECT_EQ(Mouse(0x0205), 1);
+  EXPECT_EQ(shows, 1);
+  tray.Menu()->hide();
+  EXPECT_EQ(Mouse(0x0205), 1);
+  EXPECT_EQ(shows, 2);
+  tray.Menu()->hide();
 }
 
 TEST_F(TrayMouseTest, OtherMouseActivityDoesNothing) {

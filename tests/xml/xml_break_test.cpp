@@ -122,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CrowdCase{"QuotesAndGreaterInValues", "<a x='\">' y=\"'>\"/><b x='1' y='2' z='3'/>", 18},
                       CrowdCase{"Comment", "<!-- <a x='1' y='2' z='3'> -->", kNoCrowdedElement},
                       CrowdCase{"Cdata", "<a><![CDATA[<b x='1' y='2' z='3'>]]></a>", kNoCrowdedElement},
+                      // A ">" early inside does not end a comment or a CDATA section; the
+                      // scan goes on after its real end.
+                      CrowdCase{"GreaterThanInComment", "<!-- a > b <c x='1' y='2' z='3'> --><d x='1' y='2' z='3'/>", 36},
+                      CrowdCase{"GreaterThanInCdata", "<a><![CDATA[ a > b <c x='1' y='2' z='3'> ]]><d x='1' y='2' z='3'/></a>", 44},
                       CrowdCase{"ProcessingInstruction", "<?pi x='1' y='2' z='3'?>", kNoCrowdedElement},
                       CrowdCase{"EqualsInText", "<a>x=1 y=2 z=3</a>", kNoCrowdedElement},
                       CrowdCase{"EndTag", "</a x='1' y='2' z='3'>", kNoCrowdedElement},
