@@ -1,6 +1,6 @@
 // korvalen-feed FEED_FILE OUTPUT_FOLDER REGION_ID...   (or --help, --version)
 // Turns a saved feed into city files exactly as one acquisition does, without
-// the network or the tray: decode, write every configured region, publish once.
+// the network or the tray: check the UTF-8, write every configured region, publish once.
 
 #include <QByteArray>
 #include <QFile>
@@ -12,9 +12,9 @@
 #include <cstring>
 #include <optional>
 
-#include "net/feed_download.h"
 #include "output/city_files.h"
 #include "output/process_feed.h"
+#include "xml/utf8_text.h"
 
 namespace {
 
@@ -59,18 +59,33 @@ std::optional<int32_t> ParseRegionId(const char* text) {
 
 void Complain(const QString& message) { std::fprintf(stderr, "korvalen-feed: %s\n", message.toLocal8Bit().constData()); }
 
-std::optional<QString> ReadFeed(const QString& path) {
-  QFile file(path);
+// The feed's bytes: the file mapped where it can be, read whole otherwise (a pipe, an
+// empty file). Copying a large feed into fresh memory costs more than the parse itself
+// saves. A mapping lives as long as `file`; it is read only while checking and parsing,
+// before any city file is written, so a feed file cut short by another program at that
+// moment ends the tool (SIGBUS) with nothing written.
+std::optional<QByteArray> FeedBytes(QFile& file) {
+  const qint64 size = file.size();
+  if (size > 0) {
+    if (const uchar* mapped = file.map(0, size)) return QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), size);
+  }
+  QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError) return std::nullopt;
+  return bytes;
+}
+
+std::optional<korvalen::Utf8Text> ReadFeed(QFile& file) {
+  const QString path = file.fileName();
   if (!file.open(QIODevice::ReadOnly)) {
     Complain(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
     return std::nullopt;
   }
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
+  std::optional<QByteArray> bytes = FeedBytes(file);
+  if (!bytes) {
     Complain(QStringLiteral("cannot read '%1': %2").arg(path, file.errorString()));
     return std::nullopt;
   }
-  std::optional<QString> text = korvalen::DecodeUtf8(bytes);
+  std::optional<korvalen::Utf8Text> text = korvalen::Utf8Text::FromBytes(std::move(*bytes));
   if (!text) {
     Complain(QStringLiteral("'%1' is not valid UTF-8").arg(path));
   } else if (text->isEmpty()) {
@@ -95,11 +110,12 @@ int main(int argc, char** argv) {
   const QString feedPath = QFile::decodeName(argv[1]);
   const QString folder = QFile::decodeName(argv[2]);
 
-  std::optional<QString> text = ReadFeed(feedPath);
+  QFile feedFile(feedPath);
+  const std::optional<korvalen::Utf8Text> text = ReadFeed(feedFile);
   if (!text) return kExitFailure;
 
   korvalen::CityFiles files;
-  const bool written = korvalen::ProcessFeed(std::move(*text), cities, folder, files);
+  const bool written = korvalen::ProcessFeed(*text, cities, folder, files);
   files.PublishPending();
   return written && files.PendingRenames.isEmpty() ? 0 : kExitFailure;
 }

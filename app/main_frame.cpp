@@ -110,8 +110,8 @@ bool CMainFrame::ObtainXML(const QString& url) {
   return obtained;
 }
 
-bool CMainFrame::ProcessFeed(QString text) {
-  return korvalen::ProcessFeed(std::move(text), Settings.Cities, Settings.Folder, Files);
+bool CMainFrame::ProcessFeed(const Utf8Text& text) {
+  return korvalen::ProcessFeed(text, Settings.Cities, Settings.Folder, Files);
 }
 
 bool CMainFrame::SaveCityInfo(const XmlNode* index, int32_t id, QString title) {

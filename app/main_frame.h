@@ -55,7 +55,7 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   void OnCommand(uint32_t id) override;
 
   bool ObtainXML(const QString& url);
-  bool ProcessFeed(QString text);
+  bool ProcessFeed(const Utf8Text& text);
   bool SaveCityInfo(const XmlNode* index, int32_t id, QString title);
   void PublishPending();
   void RemoveFile();

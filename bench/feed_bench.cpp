@@ -18,6 +18,7 @@
 #include "platform/debug_output.h"
 #include "platform/file_ops.h"
 #include "synthetic_feed.h"
+#include "xml/utf8_text.h"
 #include "xml/xml_tree.h"
 
 namespace korvalen::bench {
@@ -50,15 +51,16 @@ void BareReaderPass(benchmark::State& state) {
   Report(state);
 }
 
+// What the download does with the body: the strict UTF-8 check that makes FeedText.
 void Decode(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(DecodeUtf8(Feed().Bytes));
+  for (auto _ : state) benchmark::DoNotOptimize(Utf8Text::FromBytes(Feed().Bytes));
   Report(state);
 }
 
 void TreeBuild(benchmark::State& state) {
   for (auto _ : state) {
     XmlDocument document;
-    benchmark::DoNotOptimize(document.Parse(FeedText()));
+    benchmark::DoNotOptimize(document.ParseUtf8(Feed().Bytes));
   }
   Report(state);
 }
@@ -88,16 +90,70 @@ void WriteAllCities(benchmark::State& state) {
   Report(state);
 }
 
-// What one acquisition does after the download: bytes to published files.
+// What one acquisition does after the download: bytes to published files, with the
+// durability syncs. All 400 regions configured is the worst case; an operator
+// configures a few regions, which is what the realistic stages measure.
+bool BytesToFiles(const QByteArray& bytes, const QList<int32_t>& cities, const QString& folder, CityFiles& files) {
+  const std::optional<Utf8Text> text = Utf8Text::FromBytes(bytes);
+  return text && ProcessFeed(*text, cities, folder, files);
+}
+
+// `count` region ids spread evenly over the feed, the first and the last included.
+QList<int32_t> SpreadCities(int count) {
+  const QList<int32_t>& all = Feed().Cities;
+  QList<int32_t> out;
+  for (int i = 0; i < count; ++i) out.append(all.at(count == 1 ? 0 : i * (all.size() - 1) / (count - 1)));
+  return out;
+}
+
 void FeedToFiles(benchmark::State& state) {
   QTemporaryDir dir;
+  const QList<int32_t> cities = state.range(0) == 0 ? Feed().Cities : SpreadCities(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     CityFiles files;
-    std::optional<QString> text = DecodeUtf8(Feed().Bytes);
-    benchmark::DoNotOptimize(ProcessFeed(std::move(*text), Feed().Cities, dir.path(), files));
+    if (!BytesToFiles(Feed().Bytes, cities, dir.path(), files)) state.SkipWithError("feed");
     files.PublishPending();
   }
   Report(state);
+  state.counters["regions"] = static_cast<double>(cities.size());
+}
+
+const QByteArray& SampleBytes() {
+  static const QByteArray bytes = [] {
+    QFile file(QStringLiteral(KORVALEN_SAMPLE_FEED));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }();
+  return bytes;
+}
+
+// The floor for the sample feed: the reader alone over its bytes.
+void SampleBareReaderPass(benchmark::State& state) {
+  const QByteArray& bytes = SampleBytes();
+  for (auto _ : state) {
+    xmlTextReaderPtr reader = xmlReaderForMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", 0);
+    int nodes = 0;
+    while (xmlTextReaderRead(reader) == 1) ++nodes;
+    xmlFreeTextReader(reader);
+    benchmark::DoNotOptimize(nodes);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());
+}
+
+// The bundled sample feed (85 regions) with the three regions the demo configures.
+void SampleFeedToFiles(benchmark::State& state) {
+  const QByteArray& bytes = SampleBytes();
+  if (bytes.isEmpty()) {
+    state.SkipWithError("no sample feed");
+    return;
+  }
+  const QList<int32_t> cities{213, 2, 54};
+  QTemporaryDir dir;
+  for (auto _ : state) {
+    CityFiles files;
+    if (!BytesToFiles(bytes, cities, dir.path(), files)) state.SkipWithError("feed");
+    files.PublishPending();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());
 }
 
 // The cost of durability, on the benchmark's 400 city files: written and renamed
@@ -169,16 +225,18 @@ QString RepeatedRegionFeed() {
 
 BENCHMARK_CAPTURE(WriteRenameSync, NoSync, SyncWay::None)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WriteRenameSync, FdatasyncEachFile, SyncWay::EachFile)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(WriteRenameSync, OneSyncfs, SyncWay::OneSyncfs)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(WriteRenameSync, OneSyncfs, SyncWay::OneSyncfs)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(HostileFeed, CrowdedElement, CrowdedFeed(), {1})->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(HostileFeed, RepeatedRegion, RepeatedRegionFeed(), {1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BareReaderPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeBuild)->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteAllCities)->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteAllCities)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ProcessWholeFeed)->Unit(benchmark::kMillisecond);
-BENCHMARK(FeedToFiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(FeedToFiles)->Arg(0)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SampleBareReaderPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(SampleFeedToFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace korvalen::bench

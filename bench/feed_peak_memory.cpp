@@ -1,5 +1,6 @@
 // Peak resident memory of one stage of the feed path, one stage per process run:
-//   korvalen_feed_peak reader|decode|tree|files
+//   korvalen_feed_peak reader|decode|tree|files|files3
+// ("files" configures every region of the feed, "files3" three spread over it)
 // Prints the feed size, the peak after building the feed alone, and the stage's peak.
 
 #include <libxml/xmlreader.h>
@@ -14,6 +15,7 @@
 #include "output/process_feed.h"
 #include "platform/debug_output.h"
 #include "synthetic_feed.h"
+#include "xml/utf8_text.h"
 #include "xml/xml_tree.h"
 
 namespace {
@@ -34,15 +36,16 @@ bool RunStage(const char* stage, const korvalen::bench::SyntheticFeed& feed) {
     xmlFreeTextReader(reader);
     return true;
   }
-  if (std::strcmp(stage, "decode") == 0) return DecodeUtf8(feed.Bytes).has_value();
+  if (std::strcmp(stage, "decode") == 0) return Utf8Text::FromBytes(feed.Bytes).has_value();
   if (std::strcmp(stage, "tree") == 0) {
     XmlDocument document;
-    return document.Parse(*DecodeUtf8(feed.Bytes));
+    return document.ParseUtf8(Utf8Text::FromBytes(feed.Bytes)->Bytes());
   }
-  if (std::strcmp(stage, "files") == 0) {
+  if (std::strcmp(stage, "files") == 0 || std::strcmp(stage, "files3") == 0) {
+    const QList<int32_t> few{feed.Cities.front(), feed.Cities.at(feed.Cities.size() / 2), feed.Cities.back()};
     QTemporaryDir dir;
     CityFiles files;
-    const bool ok = ProcessFeed(*DecodeUtf8(feed.Bytes), feed.Cities, dir.path(), files);
+    const bool ok = ProcessFeed(*Utf8Text::FromBytes(feed.Bytes), stage[5] == '3' ? few : feed.Cities, dir.path(), files);
     files.PublishPending();
     return ok && files.PendingRenames.isEmpty();
   }
@@ -53,7 +56,7 @@ bool RunStage(const char* stage, const korvalen::bench::SyntheticFeed& feed) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fputs("usage: korvalen_feed_peak reader|decode|tree|files\n", stderr);
+    std::fputs("usage: korvalen_feed_peak reader|decode|tree|files|files3\n", stderr);
     return 2;
   }
   korvalen::SetDebugSink([](const QString&) {});

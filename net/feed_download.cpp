@@ -103,7 +103,7 @@ QStringList RequestHeaders() {
 // Items 3 to 10: the download itself. Returns the error text, empty on success.
 // The transfer is closed when this returns, whichever way it leaves.
 QString Download(const QString& url, const ProxyConfig& proxy, const DownloadLimits& limits,
-                 int quitFd, QString& feedText) {
+                 int quitFd, Utf8Text& feedText) {
   int step = 11;  // libcurl splits the URL itself when it is set at step 23
   step = 12;
   CurlTransfer transfer;
@@ -134,7 +134,7 @@ QString Download(const QString& url, const ProxyConfig& proxy, const DownloadLim
   step = 41;
   if (!transfer.ReadBody()) return NetworkErrorText(transfer.Error(), step);
   step = 42;
-  std::optional<QString> text = DecodeUtf8(transfer.TakeBody());
+  std::optional<Utf8Text> text = Utf8Text::FromBytes(transfer.TakeBody());
   if (!text) throw InvalidFeedEncoding();
   step = 43;
   feedText = std::move(*text);

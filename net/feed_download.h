@@ -1,5 +1,5 @@
 #pragma once
-// One HTTP(S) GET of the feed, directly or through a proxy, decoded into text.
+// One HTTP(S) GET of the feed, directly or through a proxy, checked to be UTF-8 text.
 
 #include <QByteArray>
 #include <QString>
@@ -8,12 +8,13 @@
 #include <optional>
 
 #include "platform/tick_clock.h"
+#include "xml/utf8_text.h"
 
 namespace korvalen {
 
 // What downloads leave behind; the main window keeps one.
 struct FeedState {
-  QString FeedText;                // emptied by every attempt; set only by a whole, decoded body
+  Utf8Text FeedText;               // emptied by every attempt; set only by a whole, valid body
   int32_t LastRequestSeconds = 0;  // duration of the last attempt, in whole seconds
   bool Failed = false;             // set when an attempt ends with an error text; never cleared here
   QString ErrorText;               // the error text of the last attempt; empty when it succeeded

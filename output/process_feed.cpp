@@ -33,8 +33,14 @@ void ReportUnusedFeed(const XmlDocument& document, bool hasIsolationInfo) {
 }  // namespace
 
 bool ProcessFeed(QString text, const QList<int32_t>& cities, const QString& folder, CityFiles& files) {
+  const Utf8Text utf8(text);
+  text = QString();
+  return ProcessFeed(utf8, cities, folder, files);
+}
+
+bool ProcessFeed(const Utf8Text& text, const QList<int32_t>& cities, const QString& folder, CityFiles& files) {
   XmlDocument document;
-  const bool parsed = document.Parse(std::move(text));
+  const bool parsed = document.ParseUtf8(text.Bytes(), ConfiguredRegions(cities));
   const XmlNode* info = parsed ? GetIsolationInfo(document) : nullptr;
   ReportUnusedFeed(document, info != nullptr);
   if (!info) return false;

@@ -16,7 +16,7 @@ namespace korvalen {
 CSettingsDlg::CSettingsDlg(QWidget* owner, bool startWithSystem, const QString& request,
                            int32_t periodInMin, bool proxyUse, const QString& proxyIP,
                            int32_t proxyPort, const QList<int32_t>& cities, const QString& folder,
-                           bool run, const QString& feedText)
+                           bool run, const Utf8Text& feedText)
     : QDialog(owner),
       PeriodInMin(periodInMin),
       ProxyUse(proxyUse),
@@ -88,7 +88,7 @@ bool CSettingsDlg::LoadRegions() {
   Regions.clear();  // a second call must not list every region twice
   if (FeedText.isEmpty()) return false;
   XmlDocument document;
-  if (!document.Parse(FeedText)) return false;
+  if (!document.ParseUtf8(FeedText.Bytes(), RegionsOnly())) return false;
   const XmlNode* info = GetIsolationInfo(document);
   if (info == nullptr) return false;
   for (const auto& child : info->Children) {

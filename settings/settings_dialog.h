@@ -8,6 +8,7 @@
 
 #include "settings/folder_choice.h"
 #include "xml/feed_rules.h"
+#include "xml/utf8_text.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -23,7 +24,7 @@ class CSettingsDlg : public QDialog {
  public:
   CSettingsDlg(QWidget* owner, bool startWithSystem, const QString& request, int32_t periodInMin,
                bool proxyUse, const QString& proxyIP, int32_t proxyPort, const QList<int32_t>& cities,
-               const QString& folder, bool run, const QString& feedText);
+               const QString& folder, bool run, const Utf8Text& feedText);
 
   QString GetRequest() const { return Request; }
   QString GetProxyIP() const { return ProxyIP; }
@@ -86,7 +87,7 @@ class CSettingsDlg : public QDialog {
   QString Request;
   QString ProxyIP;
   QString Folder;
-  QString FeedText;
+  Utf8Text FeedText;
   bool initialised_ = false;
 };
 

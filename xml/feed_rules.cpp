@@ -44,6 +44,28 @@ int32_t ReadRegionId(QStringView text) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
+namespace {
+bool IsTopLevel(const XmlNode& element) { return element.Parent == element.Document; }
+// Only the document's first element counts; it was just added when this is asked.
+bool IsFirstTopLevel(const XmlNode& element) { return element.Document->Children.size() == 1; }
+}  // namespace
+
+XmlElementFilter ConfiguredRegions(const QList<int32_t>& cities) {
+  return [&cities](const XmlNode& element) {
+    if (IsTopLevel(element)) return IsFirstTopLevel(element);
+    if (!IsTopLevel(*element.Parent)) return true;  // inside a region that was kept
+    Region region;
+    return element.Parent->Name == u"isolation-info" && ReadRegion(element, region) && cities.contains(region.Id);
+  };
+}
+
+XmlElementFilter RegionsOnly() {
+  return [](const XmlNode& element) {
+    if (IsTopLevel(element)) return IsFirstTopLevel(element);
+    return IsTopLevel(*element.Parent);
+  };
+}
+
 // Concatenated rather than formatted with arg(), so a "%1" inside a title stays as it is.
 QString RegionLabel(const Region& region) {
   return region.Title + QStringLiteral(" (") + QString::number(region.Id) + QLatin1Char(')');

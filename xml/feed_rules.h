@@ -1,9 +1,12 @@
 #pragma once
 // Which parts of the feed document are read: "isolation-info" first, its "index" regions.
 
+#include <QList>
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+
+#include "xml/xml_tree.h"
 
 namespace korvalen {
 
@@ -24,6 +27,14 @@ bool ReadRegion(const XmlNode& node, Region& region);
 // Decimal reading of "region-id": leading white space, optional sign, digits up to
 // the first other character; no digits gives 0; clamped to the signed 32-bit range.
 int32_t ReadRegionId(QStringView text);
+
+// What the city files need of a feed: its first element, and when that is
+// "isolation-info", the regions in it whose id is in `cities`, with all they hold.
+// `cities` must outlive the filter.
+XmlElementFilter ConfiguredRegions(const QList<int32_t>& cities);
+
+// What the region list needs: the first element and the elements directly in it.
+XmlElementFilter RegionsOnly();
 
 // "%s (%d)": the title, a blank, the id in parentheses.
 QString RegionLabel(const Region& region);

@@ -19,3 +19,22 @@ qsizetype XmlDeclarationEnd(QStringView text) {
 }
 
 }  // namespace korvalen
+
+namespace korvalen {
+namespace {
+bool IsXmlSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+}  // namespace
+
+qsizetype XmlDeclarationEnd(QByteArrayView utf8) {
+  qsizetype pos = 0;
+  if (utf8.startsWith("\xEF\xBB\xBF")) pos = 3;
+  while (pos < utf8.size() && IsXmlSpaceByte(utf8[pos])) ++pos;
+  const QByteArrayView opening = "<?xml";
+  if (!utf8.sliced(pos).startsWith(opening)) return 0;
+  const qsizetype after = pos + opening.size();
+  if (after >= utf8.size() || !IsXmlSpaceByte(utf8[after])) return 0;
+  const qsizetype close = utf8.indexOf("?>", after);
+  return close < 0 ? 0 : close + 2;
+}
+
+}  // namespace korvalen

@@ -1,3 +1,4 @@
+#include "xml/utf8_text.h"
 #include "xml/xml_declaration.h"
 #include "xml/xml_tree.h"
 #include "xml/xml_tree_builder.h"
@@ -27,11 +28,19 @@ void XmlDocument::Reset() {
   Break = {};
 }
 
+// The reader never meets UTF-16 (and its error paths for lone surrogates): a lone
+// surrogate becomes U+FFFD here.
 bool XmlDocument::Parse(QString text) {
+  QByteArray utf8 = Utf8Text(text).Bytes();
+  text = QString();
+  return ParseUtf8(std::move(utf8));
+}
+
+bool XmlDocument::ParseUtf8(QByteArray utf8, const XmlElementFilter& keep) {
   if (!Builder) Builder = std::make_unique<XmlTreeBuilder>();
   Reset();
-  const qsizetype start = XmlDeclarationEnd(text);
-  LastResult = Builder->Build(std::move(text), start, *this);
+  const qsizetype start = XmlDeclarationEnd(QByteArrayView(utf8));
+  LastResult = Builder->Build(std::move(utf8), start, keep, *this);
   return LastResult == 0;
 }
 

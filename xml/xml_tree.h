@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <QStringView>
+#include <QByteArray>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +67,11 @@ struct XmlBreak {
   QString Message;   // the parser's own words, for Malformed
 };
 
+// Decides, once an element and its attributes are read, whether the element and all
+// that it holds stay in the tree. The parser still reads what is left out, so the
+// pass ends, breaks and fails exactly as without it.
+using XmlElementFilter = std::function<bool(const XmlNode& element)>;
+
 // No real feed element has more than a handful of attributes; the parser checks them
 // for duplicates pairwise, so an element with very many would hold the program.
 inline constexpr int kMaxAttributesPerElement = 64;
@@ -77,6 +84,9 @@ class XmlDocument : public XmlNode {
   // One parse pass over `text`, read as the content of a wrapper element whose
   // place the document takes. True exactly when LastResult is 0.
   bool Parse(QString text);
+  // The same pass over `utf8`, which must be valid UTF-8 (see Utf8Text), read in place
+  // of a conversion. With `keep`, the elements it turns down are left out of the tree.
+  bool ParseUtf8(QByteArray utf8, const XmlElementFilter& keep = {});
   // Back to the empty document: no name, text, attributes or children; Nodes holds only itself.
   void Reset();
 

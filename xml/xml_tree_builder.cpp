@@ -21,6 +21,8 @@ constexpr int kReaderOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_N
 
 constexpr char kWrapperOpen[] = "<root>";
 constexpr char kWrapperClose[] = "</root>";
+constexpr size_t kOpenSize = sizeof kWrapperOpen - 1;
+constexpr size_t kCloseSize = sizeof kWrapperClose - 1;
 // More than a few of the reader's chunks (512 bytes) of blanks after a cut.
 constexpr qsizetype kRunOut = 2048;
 
@@ -87,14 +89,14 @@ XmlTreeBuilder::~XmlTreeBuilder() {
   if (reader_ != nullptr) xmlFreeTextReader(reader_);
 }
 
-int32_t XmlTreeBuilder::Build(QString text, qsizetype start, XmlDocument& document) {
+int32_t XmlTreeBuilder::Build(QByteArray text, qsizetype start, const XmlElementFilter& keep,
+                              XmlDocument& document) {
   current_ = &document;
   before_wrapper_ = true;
   crowded_at_ = kNoCrowdedElement;
+  keep_ = keep ? &keep : nullptr;
   if (CreationResult != 0) return CreationResult;
-  const bool loaded = LoadInput(QStringView(text).sliced(start));
-  text = QString();
-  if (!loaded) return kXmlAttachFailed;
+  if (!LoadInput(std::move(text), start)) return kXmlAttachFailed;
 
   GlobalErrorSilencer silencer;
   int32_t result = ReadInput(document);
@@ -112,76 +114,112 @@ int32_t XmlTreeBuilder::Build(QString text, qsizetype start, XmlDocument& docume
   }
   if (crowded_at_ != kNoCrowdedElement) document.Break = {XmlBreakKind::TooManyAttributes, LineAt(crowded_at_), {}};
   ReleaseInput();
+  keep_ = nullptr;
   return result;
 }
 
 int32_t XmlTreeBuilder::ReadInput(XmlDocument& document) {
-  if (xmlReaderNewMemory(reader_, input_.constData(), static_cast<int>(input_.size()), nullptr, "UTF-8",
-                         kReaderOptions) != 0)
+  served_ = 0;
+  if (xmlReaderNewIO(reader_, ReadChunk, nullptr, this, nullptr, "UTF-8", kReaderOptions) != 0)
     return kXmlAttachFailed;
   xmlTextReaderSetStructuredErrorHandler(reader_, OnParserError, this);
   names_.clear();
   return ReadNodes(document.Break);
 }
 
+std::string_view XmlTreeBuilder::Suffix() const {
+  static const std::string blanks(kRunOut, ' ');
+  return cut_ ? std::string_view(blanks) : std::string_view(kWrapperClose, sizeof kWrapperClose - 1);
+}
+
+size_t XmlTreeBuilder::InputSize() const { return kOpenSize + body_.size() + Suffix().size(); }
+
+bool XmlTreeBuilder::IsContinuationAt(size_t offset) const {
+  return offset >= kOpenSize && offset - kOpenSize < body_.size() &&
+         (static_cast<unsigned char>(body_[offset - kOpenSize]) & 0xC0) == 0x80;
+}
+
+// Copies the next piece of the input for the reader; 0 at its end.
+int XmlTreeBuilder::ReadChunk(void* builder, char* buffer, int length) {
+  auto* self = static_cast<XmlTreeBuilder*>(builder);
+  if (self == nullptr || buffer == nullptr || length <= 0) return 0;
+  const std::string_view pieces[] = {std::string_view(kWrapperOpen, kOpenSize), self->body_, self->Suffix()};
+  size_t skip = self->served_;
+  size_t written = 0;
+  for (const std::string_view piece : pieces) {
+    if (skip >= piece.size()) {
+      skip -= piece.size();
+      continue;
+    }
+    const size_t n = std::min(piece.size() - skip, static_cast<size_t>(length) - written);
+    std::memcpy(buffer + written, piece.data() + skip, n);
+    written += n;
+    skip = 0;
+    if (written == static_cast<size_t>(length)) break;
+  }
+  self->served_ += written;
+  return static_cast<int>(written);
+}
+
 // Ends the input just before the markup that holds `offset`, followed by blanks: the
 // parser then meets the end of the text only in a later chunk than the last node.
 void XmlTreeBuilder::CutBefore(size_t offset) {
-  const qsizetype open = sizeof kWrapperOpen - 1;
-  const qsizetype from = static_cast<qsizetype>(std::min<size_t>(offset, input_.size() - 1));
-  input_.truncate(std::max(open, input_.lastIndexOf('<', from)));
-  input_.append(kRunOut, ' ');
+  const size_t from = std::min(offset, InputSize() - 1);
+  size_t markup = kOpenSize;  // the text's start when no "<" of it comes first
+  if (!cut_ && from >= kOpenSize + body_.size()) {
+    markup = kOpenSize + body_.size();  // the wrapper's end tag
+  } else if (from >= kOpenSize && !body_.empty()) {
+    const size_t found = body_.rfind('<', std::min(from - kOpenSize, body_.size() - 1));
+    if (found != std::string_view::npos) markup = kOpenSize + found;
+  }
+  body_ = body_.substr(0, markup - kOpenSize);
+  cut_ = true;
 }
 
 // Byte offset of a line (from 1) and a column (characters, from 1) of the input.
 size_t XmlTreeBuilder::OffsetOf(int32_t line, int32_t column) const {
-  qsizetype at = 0;
+  const size_t size = InputSize();
+  size_t at = 0;
   for (int32_t l = 1; l < line; ++l) {
-    at = input_.indexOf('\n', at);
-    if (at < 0) return static_cast<size_t>(input_.size());
-    ++at;
+    const size_t found = body_.find('\n', at < kOpenSize ? 0 : at - kOpenSize);
+    if (found == std::string_view::npos) return size;
+    at = kOpenSize + found + 1;
   }
-  for (int32_t c = 1; c < column && at < input_.size(); ++c) {
+  for (int32_t c = 1; c < column && at < size; ++c) {
     ++at;
-    while (at < input_.size() && (static_cast<unsigned char>(input_[at]) & 0xC0) == 0x80) ++at;
+    while (at < size && IsContinuationAt(at)) ++at;
   }
-  return static_cast<size_t>(at);
+  return at;
 }
 
-// Converted once, here, so the reader never meets UTF-16 (and its error paths for
-// lone surrogates); a lone surrogate becomes U+FFFD.
-bool XmlTreeBuilder::LoadInput(QStringView text) {
-  QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-  const qsizetype open = sizeof kWrapperOpen - 1;
-  const qsizetype close = sizeof kWrapperClose - 1;
-  input_.resize(open + encoder.requiredSpace(text.size()) + close);
-  char* out = input_.data();
-  std::memcpy(out, kWrapperOpen, open);
-  out = encoder.appendToBuffer(out + open, text);
-  std::memcpy(out, kWrapperClose, close);
-  input_.truncate(out + close - input_.constData());
+bool XmlTreeBuilder::LoadInput(QByteArray text, qsizetype start) {
   // The reader counts its input in int; a larger text is refused rather than truncated.
-  if (input_.size() > std::numeric_limits<int>::max()) {
-    input_ = QByteArray();
-    return false;
-  }
+  if (text.size() - start > std::numeric_limits<int>::max() - qsizetype{kOpenSize} - qsizetype{kCloseSize}) return false;
+  text_ = std::move(text);
+  body_ = std::string_view(text_.constData() + start, static_cast<size_t>(text_.size() - start));
+  cut_ = false;
   // Cut before a crowded element, the text reads as broken off there: what was closed
   // before it stays usable and the element never reaches the parser.
-  crowded_at_ = FindCrowdedElement(std::string_view(input_.constData(), input_.size()), kMaxAttributesPerElement);
-  if (crowded_at_ != kNoCrowdedElement) CutBefore(crowded_at_);
+  crowded_at_ = FindCrowdedElement(body_, kMaxAttributesPerElement);
+  if (crowded_at_ != kNoCrowdedElement) {
+    crowded_at_ += kOpenSize;
+    CutBefore(crowded_at_);
+  }
   return true;
 }
 
-// Line of the text (from 1) at a byte offset of the wrapped input.
+// Line of the text (from 1) at a byte offset of the input.
 int32_t XmlTreeBuilder::LineAt(size_t offset) const {
-  const auto end = input_.cbegin() + static_cast<qsizetype>(std::min<size_t>(offset, input_.size()));
-  return static_cast<int32_t>(std::count(input_.cbegin(), end, '\n')) + 1;
+  const size_t end = offset <= kOpenSize ? 0 : std::min(offset - kOpenSize, body_.size());
+  return static_cast<int32_t>(std::count(body_.begin(), body_.begin() + static_cast<ptrdiff_t>(end), '\n')) + 1;
 }
 
-// The reader reads the input in place, so it is moved onto an empty one first.
+// The reader may still hold the last piece, so it is moved onto an empty input first.
 void XmlTreeBuilder::ReleaseInput() {
   xmlReaderNewMemory(reader_, kWrapperOpen, 0, nullptr, "UTF-8", kReaderOptions);
-  input_ = QByteArray();
+  body_ = {};
+  text_ = QByteArray();
+  cut_ = false;
   values_.clear();
 }
 
@@ -192,7 +230,9 @@ int32_t XmlTreeBuilder::ReadNodes(XmlBreak& stop) {
   parser_error_ = {};
   parser_error_column_ = 0;
   int read = 0;
-  while ((read = xmlTextReaderRead(reader_)) == 1) {
+  skip_subtree_ = false;
+  while ((read = skip_subtree_ ? xmlTextReaderNext(reader_) : xmlTextReaderRead(reader_)) == 1) {
+    skip_subtree_ = false;
     if (current_ == nullptr) return kXmlMismatch;
     int32_t result = 0;
     switch (xmlTextReaderNodeType(reader_)) {
@@ -243,7 +283,15 @@ int32_t XmlTreeBuilder::OnStartElement() {
     if (value == nullptr) return kXmlNoValue;
     element->AddAttribute(*name, AttributeValue(ViewOf(value)));
   }
-  if (self_closing) current_ = element->Parent;
+  if (keep_ == nullptr || (*keep_)(*element)) {
+    if (self_closing) current_ = element->Parent;
+    return 0;
+  }
+  // Left out: it was the last node added, so the tree is as it was before it.
+  current_ = element->Parent;
+  current_->Children.pop_back();
+  current_->Document->Nodes.pop_back();
+  skip_subtree_ = !self_closing;
   return 0;
 }
 

@@ -31,17 +31,22 @@ class XmlTreeBuilder {
   XmlTreeBuilder(const XmlTreeBuilder&) = delete;
   XmlTreeBuilder& operator=(const XmlTreeBuilder&) = delete;
 
-  // One pass over `text` from position `start` on, as the content of the wrapper that
-  // `document` stands for. The document must already be emptied; a pass that breaks
-  // off empties it again and reads the text once more up to the break. The text is let go
-  // once the reader has its own copy, and that copy once the pass is over.
-  int32_t Build(QString text, qsizetype start, XmlDocument& document);
+  // One pass over the UTF-8 `text` from byte `start` on, as the content of the wrapper
+  // that `document` stands for, keeping the elements that `keep` accepts (all without
+  // one). The document must already be emptied; a pass that breaks off empties it again
+  // and reads the text once more up to the break. The text is let go once the reader
+  // has its own copy, and that copy once the pass is over.
+  int32_t Build(QByteArray text, qsizetype start, const XmlElementFilter& keep, XmlDocument& document);
 
   int32_t CreationResult = 0;
 
  private:
-  bool LoadInput(QStringView text);
+  bool LoadInput(QByteArray text, qsizetype start);
   void ReleaseInput();
+  std::string_view Suffix() const;
+  size_t InputSize() const;
+  bool IsContinuationAt(size_t offset) const;
+  static int ReadChunk(void* builder, char* buffer, int length);
   int32_t LineAt(size_t offset) const;
   int32_t ReadInput(XmlDocument& document);
   void CutBefore(size_t offset);
@@ -55,13 +60,22 @@ class XmlTreeBuilder {
   QString AttributeValue(std::string_view utf8);
 
   _xmlTextReader* reader_ = nullptr;
-  QByteArray input_;  // the wrapped text as UTF-8; the reader reads it in place
+  // The reader's input: the wrapper's start tag, the text (up to a cut), then the
+  // wrapper's end tag, or blanks after a cut. It is handed to the reader piece by piece,
+  // so the text is read where it lies and never copied whole. Offsets count from the
+  // start of this input.
+  QByteArray text_;        // holds the caller's bytes while the pass runs
+  std::string_view body_;  // the part of text_ that is read
+  bool cut_ = false;
+  size_t served_ = 0;      // bytes of the input handed to the reader so far
   XmlNode* current_ = nullptr;
   size_t crowded_at_ = 0;     // where the input was cut before a crowded element, or npos
   bool parser_failed_ = false;
   XmlBreak parser_error_;     // the parser's first fatal error of the pass
   int32_t parser_error_column_ = 0;
   bool before_wrapper_ = true;
+  const XmlElementFilter* keep_ = nullptr;
+  bool skip_subtree_ = false;  // the element just read was left out: step over its content
   struct KnownName {
     QByteArray Raw;  // the reader's bytes, to tell a reused address from a known name
     QString Local;

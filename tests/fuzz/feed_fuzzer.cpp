@@ -1,5 +1,6 @@
-// Feed bytes as a download delivers them: decoded, parsed into the tree and written
-// as city files into a temporary folder, then published.
+// Feed bytes as a download delivers them: checked as UTF-8, parsed into the tree and
+// written as city files into a temporary folder, then published. The check must
+// accept exactly what the decoder accepts.
 
 #include <QList>
 #include <QTemporaryDir>
@@ -29,11 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool quiet = (korvalen::SetDebugSink([](const QString&) {}), true);
   (void)quiet;
   const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-  std::optional<QString> text = korvalen::DecodeUtf8(bytes);
+  const std::optional<korvalen::Utf8Text> text = korvalen::Utf8Text::FromBytes(bytes);
+  if (text.has_value() != korvalen::DecodeUtf8(bytes).has_value()) std::abort();
   if (!text || text->isEmpty()) return 0;
   korvalen::CityFiles files;
   files.RemoveFile();
-  korvalen::ProcessFeed(std::move(*text), kCities, Folder(), files);
+  korvalen::ProcessFeed(*text, kCities, Folder(), files);
   files.PublishPending();
   files.RemoveFile();
   return 0;

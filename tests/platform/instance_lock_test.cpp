@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QUuid>
+#include <cstddef>
+#include <cstring>
 
 #include "debug_capture.h"
+#include "qt_printers.h"
 
 namespace korvalen {
 namespace {
@@ -58,6 +63,42 @@ TEST(InstanceLockTest, OneHolderPerNameUntilReleased) {
   EXPECT_TRUE(second.Acquire());
   EXPECT_TRUE(second.Held());
   EXPECT_FALSE(first.Acquire());
+}
+
+// Another program (a monitor, the relaunched copy) finds the lock at the abstract
+// address of exactly the name; returns whether that address could be bound.
+bool ForeignBind(const QString& name, int* keep = nullptr) {
+  const QByteArray bytes = name.toUtf8();
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path + 1, bytes.constData(), static_cast<size_t>(bytes.size()));
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + bytes.size());
+  const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+  if (bound && keep != nullptr) *keep = fd;
+  else ::close(fd);
+  return bound;
+}
+
+TEST(InstanceLockTest, TheLockIsTheAbstractAddressOfTheWholeName) {
+  const QString name = UniqueName();
+  InstanceLock lock(name);
+  ASSERT_TRUE(lock.Acquire());
+  ASSERT_TRUE(lock.Held());
+  EXPECT_FALSE(ForeignBind(name));
+  // A name one character shorter is another lock, in both directions.
+  EXPECT_TRUE(ForeignBind(name.chopped(1)));
+  InstanceLock longer(name + u'x');
+  EXPECT_TRUE(longer.Acquire());
+  EXPECT_TRUE(longer.Held());
+  lock.Release();
+
+  int foreign = -1;
+  ASSERT_TRUE(ForeignBind(name, &foreign));
+  EXPECT_FALSE(lock.Acquire());
+  ::close(foreign);
+  EXPECT_TRUE(lock.Acquire());
 }
 
 TEST(InstanceLockTest, DestructorReleases) {
@@ -124,12 +165,23 @@ TEST(InstanceLockTest, ProgramsStartedByTheHolderDoNotInheritIt) {
 }
 
 TEST(InstanceLockTest, UnusableNameIsReportedAndDoesNotStopTheProgram) {
-  test::DebugCapture debug;
-  InstanceLock tooLong(QString(200, u'k'));
-  EXPECT_TRUE(tooLong.Acquire());
-  EXPECT_FALSE(tooLong.Held());
-  ASSERT_EQ(debug.Lines().size(), 1);
-  EXPECT_TRUE(debug.Lines().front().startsWith(QStringLiteral("Korvalen::InstanceLock - ")));
+  // An abstract address holds a NUL and at most 107 bytes of name.
+  const struct {
+    qsizetype length;
+    bool held;
+  } cases[] = {{0, false}, {107, true}, {108, false}, {200, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    const QString name = (UniqueName() + QString(200, u'k')).left(c.length);
+    test::DebugCapture debug;
+    InstanceLock lock(name);
+    EXPECT_TRUE(lock.Acquire());
+    EXPECT_EQ(lock.Held(), c.held);
+    const QStringList expected =
+        c.held ? QStringList{}
+               : QStringList{QStringLiteral("Korvalen::InstanceLock - unusable name '%1'\n").arg(name)};
+    EXPECT_EQ(debug.Lines(), expected);
+  }
 }
 
 }  // namespace

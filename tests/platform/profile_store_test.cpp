@@ -37,12 +37,14 @@ class ProfileStoreTest : public ::testing::Test {
 
 TEST_F(ProfileStoreTest, AbsentFileGivesTheDefaultsAndCreatesNothing) {
   ProfileStore store(home_.path());
+  test::DebugCapture debug;  // an absent value is no typo: nothing to report
   EXPECT_EQ(store.Location(), ConfPath());
   EXPECT_EQ(store.GetProfileInt(kSection, QStringLiteral("PeriodInMin"), 10), 10);
   EXPECT_EQ(store.GetProfileInt(kSection, QStringLiteral("CityCnt"), -3), -3);
   EXPECT_EQ(store.GetProfileString(kSection, QStringLiteral("ProxyIP"), QStringLiteral("localhost")),
             QStringLiteral("localhost"));
   EXPECT_FALSE(QDir(home_.path() + QStringLiteral("/Tarnwick")).exists());
+  EXPECT_TRUE(debug.Lines().isEmpty()) << debug.All().toStdString();
 }
 
 TEST_F(ProfileStoreTest, IntegersRoundTripAndAreStoredAsDecimalNumbers) {

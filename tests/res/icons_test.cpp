@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPixmap>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <cmath>
 
 #include "qt_printers.h"
@@ -53,10 +54,17 @@ TEST_P(IconTest, SvgIsAResourceThatRenders) {
 TEST_P(IconTest, EverySizeShowsTheDiscWithAWhiteSymbolOnTransparency) {
   const QIcon icon = LoadIconResource(GetParam().id);
   ASSERT_FALSE(icon.isNull());
-  const QList<QSize> available = icon.availableSizes();
-  for (int size : kIconSizes) {
+  // The sizes tray hosts and window managers pick from; each must be drawn, not scaled.
+  const int wanted[] = {16, 24, 32, 48, 64, 128};
+  const auto named = [](const QSize& s) { return QStringLiteral("%1x%2").arg(s.width()).arg(s.height()); };
+  QStringList wantedSizes, available;
+  for (int size : wanted) wantedSizes.append(named(QSize(size, size)));
+  QList<QSize> sizes = icon.availableSizes();
+  std::sort(sizes.begin(), sizes.end(), [](const QSize& a, const QSize& b) { return a.width() < b.width(); });
+  for (const QSize& size : sizes) available.append(named(size));
+  EXPECT_EQ(available, wantedSizes);
+  for (int size : wanted) {
     SCOPED_TRACE(testing::Message() << size << " px");
-    EXPECT_TRUE(available.contains(QSize(size, size)));
     const QImage image = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(image.size(), QSize(size, size));
 

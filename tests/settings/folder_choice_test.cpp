@@ -27,6 +27,12 @@ class QuestionWatch {
       if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         asked_ = true;
         box->reject();
+        // The file dialog would wait for another choice: end it, so the test reports
+        // instead of hanging.
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+          if (auto* files = qobject_cast<QFileDialog*>(top); files != nullptr && files->isVisible())
+            files->reject();
+        }
       }
     });
     timer_.start();

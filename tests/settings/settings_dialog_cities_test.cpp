@@ -7,6 +7,7 @@
 
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 
 #include "dialog_driver.h"
 #include "qt_printers.h"
@@ -58,6 +59,22 @@ TEST(DialogsSettingsCities, EmptyListHasNothingToDelete) {
   EXPECT_FALSE(DeleteButton(*dialog).isEnabled());
   ClickOk(*dialog);
   EXPECT_TRUE(dialog->Cities.isEmpty());
+}
+
+TEST(DialogsSettingsCities, DeleteFollowsTheSelectionTheOperatorMakes) {
+  auto dialog = test::ShowSettings({.Cities = {213, 2}, .FeedText = kFeed});
+  QListWidget& list = CityList(*dialog);
+  const auto clickLine = [&list](int row, Qt::KeyboardModifiers modifiers) {
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers,
+                      list.visualItemRect(list.item(row)).center());
+  };
+  ASSERT_EQ(SelectedRow(list), 0);
+  clickLine(0, Qt::ControlModifier);  // takes the selection away
+  EXPECT_EQ(SelectedRow(list), -1);
+  EXPECT_FALSE(DeleteButton(*dialog).isEnabled());
+  clickLine(1, Qt::NoModifier);
+  EXPECT_EQ(SelectedRow(list), 1);
+  EXPECT_TRUE(DeleteButton(*dialog).isEnabled());
 }
 
 struct DeleteCase {

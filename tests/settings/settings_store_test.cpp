@@ -14,6 +14,17 @@
 #include "qt_printers.h"
 
 namespace korvalen {
+
+// A failed comparison of two records names the fields instead of dumping bytes.
+void PrintTo(const Settings& s, std::ostream* os) {
+  *os << "{Request=" << s.Request.toStdString() << " PeriodInMin=" << s.PeriodInMin
+      << " ProxyUse=" << s.ProxyUse << " ProxyIP=" << s.ProxyIP.toStdString()
+      << " ProxyPort=" << s.ProxyPort << " Cities=[";
+  for (qsizetype i = 0; i < s.Cities.size(); ++i) *os << (i ? "," : "") << s.Cities[i];
+  *os << "] Folder=" << s.Folder.toStdString() << " StartWithSystem=" << s.StartWithSystem
+      << " Run=" << s.Run << "}";
+}
+
 namespace {
 
 class SettingsStoreTest : public ::testing::Test {
@@ -161,6 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "CityCnt=20\nCity10=10\nCity9=9\nCity1=1\nCity2=2\n", {1, 2, 9, 10}},
         CityCase{"names that no index formats are no entries",
                  "CityCnt=10\nCity01=1\nCity+2=2\nCity-3=3\nCity 4=4\ncity5=5\nCity6x=6\nCity8=8\n", {8}},
+        CityCase{"an index too big for any number is no entry",
+                 "CityCnt=2147483647\nCity0=1\nCity99999999999=9\n", {1}},
         CityCase{"an index beyond a small count is ignored", "CityCnt=3\nCity3=3\nCity99=99\nCity2=2\n",
                  {2}}),
     [](const auto& info) { return CaseName(info.param.what); });
@@ -358,7 +371,7 @@ TEST_F(SettingsStoreTest, UnknownOwnPathNeitherRegistersNorCounts) {
   EXPECT_EQ(AutostartList(home_.path()).RegisteredCommand(QStringLiteral("Korvalen")),
             QStringLiteral("/opt/other/korvalen"));
   exe_.clear();
-  EXPECT_FALSE(Load().StartWithSystem);
+  EXPECT_FALSE(Load(s).StartWithSystem);  // what the record held is no answer either
 }
 
 TEST(SameExecutablePathTest, FoldsOnlyAsciiLetters) {
@@ -369,6 +382,7 @@ TEST(SameExecutablePathTest, FoldsOnlyAsciiLetters) {
   } cases[] = {
       {"/opt/Korvalen", "/OPT/korvalen", true},
       {"/opt/Korvalen", "/opt/Korvalen", true},
+      {"/opt/AZ/bin", "/opt/az/BIN", true},  // both ends of the letters
       {"", "", true},
       {"/opt/Корвален", "/opt/корвален", false},
       {"/opt/Ärger", "/opt/ärger", false},
