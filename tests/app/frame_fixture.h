@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -95,6 +96,11 @@ class FrameTest : public testing::Test {
   void ServeFeed(const std::string& body) { SetReply(HttpReply(200, body)); }
   void ServeFeed() { ServeFeed(feed_); }
   void ServeStatus(int status) { SetReply(HttpReply(status, "unavailable")); }
+  // Runs on the server's thread at each request, while the download is under way.
+  void DuringEachDownload(std::function<void()> action) {
+    std::lock_guard lock(mutex_);
+    during_ = std::move(action);
+  }
 
   ManualClock clock{1'000'000};
   AreaScript area;
@@ -104,6 +110,7 @@ class FrameTest : public testing::Test {
  private:
   Reply CurrentReply() {
     std::lock_guard lock(mutex_);
+    if (during_) during_();
     return reply_;
   }
   void SetReply(Reply reply) {
@@ -114,6 +121,7 @@ class FrameTest : public testing::Test {
   QTemporaryDir dir_;
   std::mutex mutex_;
   Reply reply_ = HttpReply(404);
+  std::function<void()> during_;
   LoopbackServer server_;
   std::string feed_;
   std::unique_ptr<ProfileStore> profile_;

@@ -140,6 +140,18 @@ TEST_F(RunCycleTest, FailedDownloadKeepsThePeriodFromItsEnd) {
   EXPECT_EQ(Downloads(), 2u);
 }
 
+TEST_F(RunCycleTest, TheNextPeriodCountsFromTheEndOfASlowDownload) {
+  ServeFeed();
+  Create({.periodInMin = 10});
+  DuringEachDownload([this] { clock.Advance(40'000); });  // each download takes 40 s
+  AdvanceAndTick(1000);
+  ASSERT_EQ(Downloads(), 1u);
+  AdvanceAndTick(10 * kMinute);
+  EXPECT_EQ(Downloads(), 1u) << "ten minutes from the start of the download, not from its end";
+  AdvanceAndTick(1);
+  EXPECT_EQ(Downloads(), 2u);
+}
+
 TEST_F(RunCycleTest, PendingRenameKeepsWorkingUntilTheRenameSucceeds) {
   ServeFeed();
   BlockFinalName(CityFile(213));

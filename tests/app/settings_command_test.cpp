@@ -602,6 +602,16 @@ TEST_F(SettingsCommandTest, NoTickRunsWhileTheDialogIsOpen) {
 // The application object around the frame: real quit requests and the real restart.
 class SettingsCommandAppTest : public SettingsCommandTest {
  protected:
+  // The program's event loop until the program ends it; a quit that never comes ends it
+  // with -1 after a generous bound, so the test fails instead of hanging.
+  static int RunEventLoop() {
+    QTimer bound;
+    bound.setSingleShot(true);
+    QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    bound.start(30'000);
+    return QCoreApplication::exec();
+  }
+
   AppEnvironment Environment() {
     AppEnvironment env;
     env.LockName = QStringLiteral("korvalen-settings-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -674,7 +684,7 @@ TEST_F(SettingsCommandAppTest, ProxyChangeEndsTheLoopWithCodeOneAndStartsOneNewI
     ClickOk(dialog);
   });
   QTimer::singleShot(0, [&app] { app.MainFrame()->OnCommand(ID_SETTINGS); });
-  EXPECT_EQ(QCoreApplication::exec(), 1);
+  EXPECT_EQ(RunEventLoop(), 1);
   ASSERT_TRUE(driver.Ran());
   EXPECT_EQ(events, (EventLog{QStringLiteral("warn:") + LoadText(IDS_RESTART_NEEDED)}));
   EXPECT_TRUE(app.RestartOnExit);
@@ -698,7 +708,7 @@ TEST_F(SettingsCommandAppTest, ExitConfirmedWhileTheDialogIsOpenCancelsItAndQuit
     dialogStillOpen = dialog.isVisible();
   });
   QTimer::singleShot(0, [&app] { app.MainFrame()->OnCommand(ID_SETTINGS); });
-  EXPECT_EQ(QCoreApplication::exec(), 1);
+  EXPECT_EQ(RunEventLoop(), 1);
   ASSERT_TRUE(driver.Ran());
   EXPECT_TRUE(dialogStillOpen) << "the quit request itself must end the dialog";
   EXPECT_EQ(events, (EventLog{QStringLiteral("ask:") + LoadText(IDS_CONFIRM_EXIT)}));

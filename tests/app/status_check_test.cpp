@@ -97,6 +97,30 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"IdOfAnotherProgram", RunState::Running, Who::Other, 10, 1, 300, 3, "KORVALEN UNKNOWN - not running"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// Monitoring reads the first line as the verdict, and each fact is a line of its own:
+// an error text of several lines is put on one.
+TEST(StatusCheckLines, ErrorOfSeveralLinesStaysOnOneLine) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("status.json"));
+  StatusRecord record;
+  record.Pid = QCoreApplication::applicationPid();
+  record.State = RunState::Error;
+  record.PeriodInMin = 10;
+  record.LastError = QStringLiteral("Network level error (7) on step 33:\nCouldn't connect to server");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(StatusToJson(record));
+  file.close();
+
+  const StatusReport report = CheckStatus(path, kNow, OwnProgramName());
+  EXPECT_EQ(report.ExitCode, kStatusCritical);
+  const QStringList lines = report.Text.split(QLatin1Char('\n'));
+  EXPECT_EQ(lines.value(0), QStringLiteral("KORVALEN CRITICAL - the last acquisition failed: "
+                                           "Network level error (7) on step 33: Couldn't connect to server"));
+  EXPECT_TRUE(lines.contains(QStringLiteral("last error: Network level error (7) on step 33: Couldn't connect to server")))
+      << report.Text.toStdString();
+}
+
 TEST(StatusCheckWithoutRecord, MissingOrMalformedIsUnknown) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("status.json"));

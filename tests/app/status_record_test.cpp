@@ -86,18 +86,57 @@ TEST_F(StatusFrameTest, RecordFollowsStartAcquisitionErrorAndStop) {
   EXPECT_EQ(status->LastSuccess, firstSuccess) << "the history stays";
 }
 
-TEST_F(StatusFrameTest, FeedThatCannotBeProcessedIsRecordedAsError) {
-  ServeFeed("<feed>not the index</feed>");
-  Create();
+// Monitoring counts two periods without success from this time: it moves only when
+// acquisition is switched on, not at each change of state.
+TEST_F(StatusFrameTest, OnSinceStaysWhileAcquisitionStaysOn) {
+  ServeFeed();
+  CMainFrame& frame = Create({.periodInMin = 10, .run = true});
+  const QDateTime anHourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+  frame.Status.ActiveSince = anHourAgo;  // as an hour after the start
+  AdvanceAndTick(1000);  // Running, Working, an acquisition
+  ServeStatus(503);
+  AdvanceAndTick(11 * kMinute);  // Working, a failed acquisition
+  AdvanceAndTick(1000);  // Error
+
+  EXPECT_EQ(frame.Status.ActiveSince, anHourAgo);
+  const std::optional<StatusRecord> status = ReadStatus(StatusPath());
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->State, RunState::Error);
+  EXPECT_EQ(status->ActiveSince, anHourAgo.addMSecs(-anHourAgo.time().msec()));
+}
+
+struct UnusableFeedCase {
+  const char* name;
+  std::string body;
+  const char* error;
+  friend void PrintTo(const UnusableFeedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class StatusUnusableFeedTest : public FrameTest, public testing::WithParamInterface<UnusableFeedCase> {};
+
+// After a failed download, so that the reason recorded is seen to be this acquisition's.
+TEST_P(StatusUnusableFeedTest, IsRecordedAsErrorWithItsOwnReason) {
+  const UnusableFeedCase& c = GetParam();
+  ServeStatus(503);
+  Create({.periodInMin = 10});
   AdvanceAndTick(1000);
+  ServeFeed(c.body);
+  AdvanceAndTick(11 * kMinute);
   AdvanceAndTick(1000);
   const std::optional<StatusRecord> status = ReadStatus(StatusPath());
   ASSERT_TRUE(status);
   EXPECT_EQ(status->State, RunState::Error);
   EXPECT_FALSE(status->LastSuccess.isValid());
   EXPECT_TRUE(status->LastAcquisition.isValid());
-  EXPECT_EQ(status->LastError, QStringLiteral("The feed could not be read, or a city file could not be written"));
+  EXPECT_EQ(status->LastError, QString::fromUtf8(c.error));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, StatusUnusableFeedTest,
+    testing::Values(UnusableFeedCase{"NotTheIndex", "<feed>not the index</feed>",
+                                     "The feed could not be read, or a city file could not be written"},
+                    UnusableFeedCase{"Empty", "", "The feed was empty"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StatusFrameTest, PublicationTimeWaitsForTheRename) {
   ServeFeed();

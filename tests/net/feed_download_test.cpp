@@ -56,6 +56,7 @@ TEST_P(NetFeedResponses, LeaveFeedTextResultAndDebugLine) {
   FeedState state;
   state.FeedText = QStringLiteral("previous feed");
   state.LastRequestSeconds = 77;
+  state.ErrorText = QStringLiteral("the previous attempt's error");
   DebugCapture capture;
 
   const QString url = server.Url("/export/tv/covid");
@@ -64,6 +65,8 @@ TEST_P(NetFeedResponses, LeaveFeedTextResultAndDebugLine) {
   EXPECT_EQ(state.FeedText, c.feedText);
   EXPECT_EQ(state.LastRequestSeconds, 0);
   EXPECT_EQ(state.Failed, !c.error.isEmpty());
+  // What monitoring is told: this attempt's error, none once an attempt succeeds.
+  EXPECT_EQ(state.ErrorText, c.error);
   const QString expected = c.error.isEmpty() ? WorkLine(0) : ErrorLine(0, url, c.error);
   EXPECT_EQ(capture.Lines(), QStringList{expected});
 }
@@ -92,7 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase{"redirect", RedirectTo("/final", HttpReply(200, "moved here")), true,
                      "moved here", {}},
         ResponseCase{"redirect_to_404", RedirectTo("/final", HttpReply(404)), false, "",
-                     "URL or file not found"}),
+                     "URL or file not found"},
+        ResponseCase{"redirect_to_redirect_without_location", RedirectTo("/final", HttpReply(302, "x")),
+                     false, "", "Request to server failed with error code 302.  Read failed"},
+        // An interim head is not the answer: the one after it is, even when it comes later.
+        ResponseCase{"interim_head_first",
+                     Always({{"HTTP/1.1 100 Continue\r\n\r\n", 100}, {HttpHead(200, 7) + "<feed/>", 0}}), true,
+                     "<feed/>", {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,7 +237,7 @@ TEST_P(NetFeedInvalidEncoding, TakesTheGuardPath) {
   LoopbackServer server(Always(HttpReply(200, GetParam())));
   SteppingClock clock(1000, 6000);
   FeedDownloader downloader(clock);
-  FeedState state{QStringLiteral("previous feed"), 77, false, {}};
+  FeedState state{QStringLiteral("previous feed"), 77, false, QStringLiteral("the previous attempt's error")};
   DebugCapture capture;
 
   EXPECT_FALSE(downloader.ObtainXML(server.Url("/feed"), {}, state));
@@ -236,6 +245,7 @@ TEST_P(NetFeedInvalidEncoding, TakesTheGuardPath) {
   EXPECT_TRUE(state.FeedText.isEmpty());
   EXPECT_EQ(state.LastRequestSeconds, 77);
   EXPECT_FALSE(state.Failed);
+  EXPECT_EQ(state.ErrorText, QStringLiteral("Exception in ObtainXML()"));
   EXPECT_EQ(capture.Lines(), QStringList{kGuardLine});
 }
 
@@ -283,6 +293,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, NetFeedDuration,
                                            DurationCase{100, 1010, 200, 2}, DurationCase{0, 61000, 200, 61},
                                            DurationCase{0xFFFFFF00u, 0x300, 200, 1},  // tick wraps
                                            DurationCase{7, 2500, 404, 3}));
+
+// The body limit keeps a body of exactly its size; one byte more ends the download.
+TEST(NetFeedBodyLimit, KeepsABodyOfExactlyTheLimitAndRefusesOneByteMore) {
+  const std::string body = Repeated("<feed/>", 100'000);
+  LoopbackServer server(Always(HttpReply(200, body)));
+  const struct {
+    qsizetype limit;
+    bool kept;
+  } cases[] = {{static_cast<qsizetype>(body.size()), true}, {static_cast<qsizetype>(body.size()) - 1, false}};
+  for (const auto& c : cases) {
+    ManualClock clock;
+    DownloadLimits limits;
+    limits.BodyBytes = c.limit;
+    FeedDownloader downloader(clock, limits);
+    FeedState state;
+    DebugCapture capture;
+
+    EXPECT_EQ(downloader.ObtainXML(server.Url("/feed"), {}, state), c.kept) << c.limit;
+
+    EXPECT_EQ(state.FeedText, c.kept ? QString::fromStdString(body) : QString()) << c.limit;
+    ASSERT_EQ(capture.Lines().size(), 1);
+    if (c.kept) continue;
+    const auto error = ErrorTextOf(capture.Lines()[0]);
+    ASSERT_TRUE(error) << capture.All().toStdString();
+    const auto network = ParseNetworkError(*error);
+    ASSERT_TRUE(network) << error->toStdString();
+    EXPECT_EQ(network->code, 63);
+    EXPECT_EQ(network->step, 41);
+  }
+}
 
 TEST(NetFeedState, FailedIsNeverClearedAndFeedTextNeverKeptAcrossAttempts) {
   std::atomic<bool> notFound = false;

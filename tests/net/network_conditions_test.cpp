@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -326,9 +327,11 @@ TEST(NetStalls, QuitRequestEndsTheDownloadAtOnce) {
   FeedDownloader downloader(clock);
   downloader.WatchQuitRequests(pipeFds[0]);
   Clock::time_point requested;
+  std::atomic<bool> ended = false;
   std::thread signal([&] {
-    // As the signal handler does, once the download is under way.
-    while (server.Requests().empty()) std::this_thread::sleep_for(milliseconds(5));
+    // As the signal handler does, once the download is under way. One that ended before
+    // it reached the server fails below instead of keeping this thread waiting.
+    while (server.Requests().empty() && !ended) std::this_thread::sleep_for(milliseconds(5));
     std::this_thread::sleep_for(milliseconds(300));
     requested = Clock::now();
     const char byte = 15;
@@ -336,8 +339,10 @@ TEST(NetStalls, QuitRequestEndsTheDownloadAtOnce) {
   });
 
   const Outcome outcome = Download(downloader, server.Url("/feed"));
-  const auto reaction = std::chrono::duration_cast<milliseconds>(Clock::now() - requested);
+  const Clock::time_point end = Clock::now();
+  ended = true;
   signal.join();
+  const auto reaction = std::chrono::duration_cast<milliseconds>(end - requested);
 
   ExpectNetworkError(outcome, 42, 41);
   EXPECT_LT(reaction, milliseconds(1000));

@@ -16,4 +16,8 @@ struct TestCerts {
 // Writes fresh keys and certificates into `dir`; throws when openssl fails.
 TestCerts MakeTestCerts(const QString& dir);
 
+// A certificate from the authority of MakeTestCerts(dir) for `names` only (an openssl
+// subjectAltName value, such as "DNS:feed.example.org").
+TlsIdentity IssueForNames(const QString& dir, const QString& names);
+
 }  // namespace korvalen::test

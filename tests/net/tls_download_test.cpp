@@ -64,6 +64,20 @@ TEST_F(NetTlsDownload, TrustedBySystemDownloadsFirstTimeByAddressAndByName) {
   EXPECT_EQ(ParseRequestHead(server.Requests()[0]).line, "GET /feed HTTP/1.0");
 }
 
+// The program stays resident: an authority added while it runs counts from the next download.
+TEST_F(NetTlsDownload, AuthorityAddedWhileRunningIsTrustedAtTheNextDownload) {
+  LoopbackServer server(Feed, certs_.trusted);
+  ManualClock clock;
+  FeedDownloader downloader(clock);
+  FeedState state;
+  DebugCapture capture;
+  EXPECT_FALSE(downloader.ObtainXML(server.Url("/feed"), {}, state)) << "not trusted yet";
+
+  SystemTrust trust(certs_.caFile, dir_.path());
+  EXPECT_TRUE(downloader.ObtainXML(server.Url("/feed"), {}, state)) << capture.All().toStdString();
+  EXPECT_EQ(state.FeedText, QStringLiteral("<secure/>"));
+}
+
 TEST_F(NetTlsDownload, UntrustedCertificateFailsOnSendStep) {
   LoopbackServer stranger(Feed, certs_.stranger);
   LoopbackServer unknownToSystem(Feed, certs_.trusted);
@@ -79,6 +93,21 @@ TEST_F(NetTlsDownload, UntrustedCertificateFailsOnSendStep) {
   }
   EXPECT_TRUE(stranger.Requests().empty());
   EXPECT_TRUE(unknownToSystem.Requests().empty());
+}
+
+// A certificate from a trusted authority proves nothing for a name it does not carry:
+// anyone can buy one for their own name.
+TEST_F(NetTlsDownload, CertificateForAnotherNameFailsOnSendStep) {
+  SystemTrust trust(certs_.caFile, dir_.path());
+  LoopbackServer elsewhere(Feed, IssueForNames(dir_.path(), QStringLiteral("DNS:feed.example.org")));
+  for (const QString& url : {elsewhere.Url("/feed"),
+                             QStringLiteral("https://localhost:%1/feed").arg(elsewhere.Port())}) {
+    const auto failure = FailureOf(url);
+    ASSERT_TRUE(failure) << url.toStdString();
+    EXPECT_EQ(failure->code, 60) << failure->text.toStdString();
+    EXPECT_EQ(failure->step, 33);
+  }
+  EXPECT_TRUE(elsewhere.Requests().empty());
 }
 
 TEST_F(NetTlsDownload, TunnelsThroughTinyproxy) {

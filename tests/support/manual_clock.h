@@ -1,5 +1,8 @@
 #pragma once
-// A tick counter that only moves when a test moves it.
+// A tick counter that only moves when a test moves it. A test server may move it from
+// its own thread while a download is under way.
+
+#include <atomic>
 
 #include "platform/tick_clock.h"
 
@@ -13,7 +16,7 @@ class ManualClock : public TickClock {
   void Advance(uint32_t ms) { now_ += ms; }  // wraps like the real counter
 
  private:
-  uint32_t now_;
+  std::atomic<uint32_t> now_;
 };
 
 }  // namespace korvalen::test
