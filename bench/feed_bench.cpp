@@ -30,7 +30,7 @@ const SyntheticFeed& Feed() {
 }
 
 const QString& FeedText() {
-  static const QString text = *DecodeUtf8(Feed().Bytes);
+  static const QString text = Utf8Text::FromBytes(Feed().Bytes)->ToString();
   return text;
 }
 

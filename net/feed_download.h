@@ -60,9 +60,4 @@ class FeedDownloader {
   int quitFd_ = -1;
 };
 
-// Strict UTF-8 to UTF-16: overlong forms, encoded surrogates, values above U+10FFFF,
-// stray or missing continuation bytes and a cut-off end are invalid (nullopt).
-// A byte-order mark stays as U+FEFF; characters above U+FFFF become surrogate pairs.
-std::optional<QString> DecodeUtf8(const QByteArray& bytes);
-
 }  // namespace korvalen

@@ -129,7 +129,7 @@ int32_t XmlTreeBuilder::ReadInput(XmlDocument& document) {
 
 std::string_view XmlTreeBuilder::Suffix() const {
   static const std::string blanks(kRunOut, ' ');
-  return cut_ ? std::string_view(blanks) : std::string_view(kWrapperClose, sizeof kWrapperClose - 1);
+  return cut_ ? std::string_view(blanks) : std::string_view(kWrapperClose, kCloseSize);
 }
 
 size_t XmlTreeBuilder::InputSize() const { return kOpenSize + body_.size() + Suffix().size(); }

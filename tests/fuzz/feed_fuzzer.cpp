@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "net/feed_download.h"
+#include "reference_utf8_decoder.h"
 #include "output/city_files.h"
 #include "output/process_feed.h"
 #include "platform/debug_output.h"

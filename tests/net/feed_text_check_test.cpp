@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "net/feed_download.h"
+#include "reference_utf8_decoder.h"
 #include "qt_printers.h"
 #include "xml/utf8_text.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "net/feed_download.h"
+#include "reference_utf8_decoder.h"
 #include "qt_printers.h"
 
 namespace korvalen {

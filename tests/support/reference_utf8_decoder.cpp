@@ -1,7 +1,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "net/feed_download.h"
+#include "reference_utf8_decoder.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
