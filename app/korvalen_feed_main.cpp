@@ -16,6 +16,7 @@
 #include "output/city_files.h"
 #include "output/process_feed.h"
 #include "platform/file_content.h"
+#include "platform/heap_tuning.h"
 #include "xml/utf8_text.h"
 
 namespace {
@@ -85,6 +86,7 @@ std::optional<korvalen::Utf8Text> ReadFeed(const QString& path, korvalen::FileCo
 }  // namespace
 
 int main(int argc, char** argv) {
+  korvalen::KeepFreedHeapForReuse();
   if (std::optional<int> code = Answer(argc, argv)) return *code;
   if (argc < 4) return Usage();
   QList<int32_t> cities;

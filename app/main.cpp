@@ -6,8 +6,10 @@
 #include "app/display_platform.h"
 #include "app/korvalen_app.h"
 #include "app/program_version.h"
+#include "platform/heap_tuning.h"
 
 int main(int argc, char* argv[]) {
+  korvalen::KeepFreedHeapForReuse();
   // --help, --version and --status need no display and must not take the lock.
   if (std::optional<int> code = korvalen::AnswerCommandLine(korvalen::ArgumentList(argc, argv), false)) {
     return *code;

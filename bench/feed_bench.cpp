@@ -16,6 +16,7 @@
 #include "output/city_files.h"
 #include "output/process_feed.h"
 #include "platform/debug_output.h"
+#include "platform/heap_tuning.h"
 #include "platform/file_ops.h"
 #include "synthetic_feed.h"
 #include "xml/utf8_text.h"
@@ -242,6 +243,7 @@ BENCHMARK(SampleFeedToFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace korvalen::bench
 
 int main(int argc, char** argv) {
+  korvalen::KeepFreedHeapForReuse();  // as the programs do
   korvalen::SetDebugSink([](const QString&) {});  // 400 lines per pass would measure the terminal
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

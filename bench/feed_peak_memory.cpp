@@ -14,6 +14,7 @@
 #include "output/city_files.h"
 #include "output/process_feed.h"
 #include "platform/debug_output.h"
+#include "platform/heap_tuning.h"
 #include "synthetic_feed.h"
 #include "xml/utf8_text.h"
 #include "xml/xml_tree.h"
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     std::fputs("usage: korvalen_feed_peak reader|decode|tree|files|files3\n", stderr);
     return 2;
   }
+  korvalen::KeepFreedHeapForReuse();  // as the programs do
   korvalen::SetDebugSink([](const QString&) {});
   const korvalen::bench::SyntheticFeed feed = korvalen::bench::MakeSyntheticFeed();
   const double feedMb = static_cast<double>(feed.Bytes.size()) / (1024.0 * 1024.0);

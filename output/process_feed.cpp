@@ -1,5 +1,6 @@
 #include "output/process_feed.h"
 
+#include <QStringList>
 #include <utility>
 
 #include "output/city_files.h"
@@ -10,8 +11,9 @@
 namespace korvalen {
 namespace {
 
-// One line saying why the feed, or its rest from the break on, was not used.
-void ReportUnusedFeed(const XmlDocument& document, bool hasIsolationInfo) {
+// One line saying why the feed, or its rest from the break on, was not used; empty
+// when all of it was.
+QString UnusedFeedLine(const XmlDocument& document, bool hasIsolationInfo) {
   const XmlBreak& stop = document.Break;
   QString why;
   if (document.LastResult != 0) {
@@ -25,10 +27,32 @@ void ReportUnusedFeed(const XmlDocument& document, bool hasIsolationInfo) {
   } else if (!hasIsolationInfo) {
     why = QStringLiteral("does not begin with 'isolation-info'");
   } else {
-    return;
+    return {};
   }
-  DebugOutput(QStringLiteral("\nKorvalen::ProcessFeed ERROR - The feed %1.\n\n").arg(why));
+  return QStringLiteral("\nKorvalen::ProcessFeed ERROR - The feed %1.\n\n").arg(why);
 }
+
+// Holds the debug lines back until Release, which puts out its own line first.
+class HeldDebugLines {
+ public:
+  HeldDebugLines() : previous_(SetDebugSink([this](const QString& line) { lines_.append(line); })) {}
+  ~HeldDebugLines() { Release({}); }
+  HeldDebugLines(const HeldDebugLines&) = delete;
+  HeldDebugLines& operator=(const HeldDebugLines&) = delete;
+
+  void Release(const QString& first) {
+    if (released_) return;
+    released_ = true;
+    SetDebugSink(std::move(previous_));
+    if (!first.isEmpty()) DebugOutput(first);
+    for (const QString& line : std::exchange(lines_, {})) DebugOutput(line);
+  }
+
+ private:
+  QStringList lines_;
+  DebugSink previous_;
+  bool released_ = false;
+};
 
 }  // namespace
 
@@ -39,26 +63,27 @@ bool ProcessFeed(QString text, const QList<int32_t>& cities, const QString& fold
 }
 
 bool ProcessFeed(const Utf8Text& text, const QList<int32_t>& cities, const QString& folder, CityFiles& files) {
+  // The feed's verdict is known only at the end of the pass, yet goes before the lines
+  // of the files written during it.
+  HeldDebugLines fileLines;
   XmlDocument document;
-  const bool parsed = document.ParseUtf8(text.Bytes(), ConfiguredRegions(cities));
-  const XmlNode* info = parsed ? GetIsolationInfo(document) : nullptr;
-  ReportUnusedFeed(document, info != nullptr);
-  if (!info) return false;
-
-  // A broken text still gives the regions read whole before the break; the one it cut
-  // through keeps its last good file on air.
-  const bool broken = document.Break.Kind != XmlBreakKind::None;
-  bool result = !broken;
-  const size_t count = info->Children.size();
-  for (size_t i = 0; i < count; ++i) {
-    const XmlNode* node = info->Children[i].get();
-    if (broken && !node->Closed) continue;
+  // Each region is written as soon as it has been read whole and is then let go, so
+  // the tree never holds more than one region. A broken text thereby still gives the
+  // regions read whole before the break; the one it cut through is never closed and
+  // keeps its last good file on air.
+  bool written = true;
+  const XmlElementDone writeRegion = [&](XmlNode& element) {
+    if (element.Parent == nullptr || element.Parent != GetIsolationInfo(document)) return false;
     Region region;
-    if (!ReadRegion(*node, region)) continue;
-    if (!cities.contains(region.Id)) continue;
-    if (!files.SaveCityInfo(node, region.Id, region.Title, folder)) result = false;
-  }
-  return result;
+    if (ReadRegion(element, region) && cities.contains(region.Id) &&
+        !files.SaveCityInfo(&element, region.Id, region.Title, folder))
+      written = false;
+    return true;
+  };
+  const bool parsed = document.ParseUtf8(text.Bytes(), ConfiguredRegions(cities), writeRegion);
+  const XmlNode* info = parsed ? GetIsolationInfo(document) : nullptr;
+  fileLines.Release(UnusedFeedLine(document, info != nullptr));
+  return info != nullptr && written && document.Break.Kind == XmlBreakKind::None;
 }
 
 }  // namespace korvalen

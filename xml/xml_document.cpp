@@ -36,11 +36,11 @@ bool XmlDocument::Parse(QString text) {
   return ParseUtf8(std::move(utf8));
 }
 
-bool XmlDocument::ParseUtf8(QByteArray utf8, const XmlElementFilter& keep) {
+bool XmlDocument::ParseUtf8(QByteArray utf8, const XmlElementFilter& keep, const XmlElementDone& done) {
   if (!Builder) Builder = std::make_unique<XmlTreeBuilder>();
   Reset();
   const qsizetype start = XmlDeclarationEnd(QByteArrayView(utf8));
-  LastResult = Builder->Build(std::move(utf8), start, keep, *this);
+  LastResult = Builder->Build(std::move(utf8), start, keep, done, *this);
   return LastResult == 0;
 }
 

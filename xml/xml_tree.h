@@ -72,6 +72,12 @@ struct XmlBreak {
 // pass ends, breaks and fails exactly as without it.
 using XmlElementFilter = std::function<bool(const XmlNode& element)>;
 
+// Called as each element of the tree is closed, whole, with all it holds. True lets the
+// element go from the tree at once: a caller that uses each part as it is completed
+// then never holds the whole document. Each element is handed over once per pass, even
+// when a broken text is read a second time.
+using XmlElementDone = std::function<bool(XmlNode& element)>;
+
 // No real feed element has more than a handful of attributes; the parser checks them
 // for duplicates pairwise, so an element with very many would hold the program.
 inline constexpr int kMaxAttributesPerElement = 64;
@@ -85,8 +91,9 @@ class XmlDocument : public XmlNode {
   // place the document takes. True exactly when LastResult is 0.
   bool Parse(QString text);
   // The same pass over `utf8`, which must be valid UTF-8 (see Utf8Text), read in place
-  // of a conversion. With `keep`, the elements it turns down are left out of the tree.
-  bool ParseUtf8(QByteArray utf8, const XmlElementFilter& keep = {});
+  // of a conversion. With `keep`, the elements it turns down are left out of the tree;
+  // with `done`, closed elements are handed to it and let go when it says so.
+  bool ParseUtf8(QByteArray utf8, const XmlElementFilter& keep = {}, const XmlElementDone& done = {});
   // Back to the empty document: no name, text, attributes or children; Nodes holds only itself.
   void Reset();
 

@@ -90,11 +90,15 @@ XmlTreeBuilder::~XmlTreeBuilder() {
 }
 
 int32_t XmlTreeBuilder::Build(QByteArray text, qsizetype start, const XmlElementFilter& keep,
-                              XmlDocument& document) {
+                              const XmlElementDone& done, XmlDocument& document) {
   current_ = &document;
   before_wrapper_ = true;
   crowded_at_ = kNoCrowdedElement;
   keep_ = keep ? &keep : nullptr;
+  done_ = done ? &done : nullptr;
+  handed_over_.clear();
+  closed_ = 0;
+  second_reading_ = false;
   if (CreationResult != 0) return CreationResult;
   if (!LoadInput(std::move(text), start)) return kXmlAttachFailed;
 
@@ -109,12 +113,16 @@ int32_t XmlTreeBuilder::Build(QByteArray text, qsizetype start, const XmlElement
     document.Reset();
     current_ = &document;
     before_wrapper_ = true;
+    closed_ = 0;
+    second_reading_ = true;
     result = ReadInput(document);
     document.Break = first;
   }
   if (crowded_at_ != kNoCrowdedElement) document.Break = {XmlBreakKind::TooManyAttributes, LineAt(crowded_at_), {}};
   ReleaseInput();
   keep_ = nullptr;
+  done_ = nullptr;
+  handed_over_.clear();
   return result;
 }
 
@@ -284,7 +292,10 @@ int32_t XmlTreeBuilder::OnStartElement() {
     element->AddAttribute(*name, AttributeValue(ViewOf(value)));
   }
   if (keep_ == nullptr || (*keep_)(*element)) {
-    if (self_closing) current_ = element->Parent;
+    if (self_closing) {
+      current_ = element->Parent;
+      if (done_ != nullptr) HandOver(*element);
+    }
     return 0;
   }
   // Left out: it was the last node added, so the tree is as it was before it.
@@ -312,9 +323,27 @@ int32_t XmlTreeBuilder::OnEndElement() {
   const QString* name = LocalName();
   if (name == nullptr) return kXmlNoName;
   if (*name != current_->Name) return kXmlMismatch;
-  current_->Closed = true;
-  current_ = current_->Parent;
+  XmlNode& element = *current_;
+  element.Closed = true;
+  current_ = element.Parent;
+  if (done_ != nullptr) HandOver(element);
   return 0;
+}
+
+// The element was closed just now, so it is its parent's last child, and every node
+// numbered from it on is its own or one of its descendants.
+void XmlTreeBuilder::HandOver(XmlNode& element) {
+  const size_t index = closed_++;
+  bool let_go = false;
+  if (second_reading_ && index < handed_over_.size()) {
+    let_go = handed_over_[index];
+  } else {
+    let_go = (*done_)(element);
+    if (!second_reading_) handed_over_.push_back(let_go);
+  }
+  if (!let_go) return;
+  element.Document->Nodes.resize(element.Id);
+  element.Parent->Children.pop_back();
 }
 
 // The reader keeps its names in a dictionary, so the same name usually comes back at the

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "xml/xml_tree.h"
 
@@ -33,10 +34,11 @@ class XmlTreeBuilder {
 
   // One pass over the UTF-8 `text` from byte `start` on, as the content of the wrapper
   // that `document` stands for, keeping the elements that `keep` accepts (all without
-  // one). The document must already be emptied; a pass that breaks off empties it again
-  // and reads the text once more up to the break. The text is let go once the reader
-  // has its own copy, and that copy once the pass is over.
-  int32_t Build(QByteArray text, qsizetype start, const XmlElementFilter& keep, XmlDocument& document);
+  // one), and handing each closed element to `done` (when given). The document must
+  // already be emptied; a pass that breaks off empties it again and reads the text once
+  // more up to the break. The text is let go once the pass is over.
+  int32_t Build(QByteArray text, qsizetype start, const XmlElementFilter& keep, const XmlElementDone& done,
+                XmlDocument& document);
 
   int32_t CreationResult = 0;
 
@@ -56,6 +58,7 @@ class XmlTreeBuilder {
   int32_t OnStartElement();
   int32_t OnText();
   int32_t OnEndElement();
+  void HandOver(XmlNode& element);
   const QString* LocalName();
   QString AttributeValue(std::string_view utf8);
 
@@ -76,6 +79,13 @@ class XmlTreeBuilder {
   bool before_wrapper_ = true;
   const XmlElementFilter* keep_ = nullptr;
   bool skip_subtree_ = false;  // the element just read was left out: step over its content
+  const XmlElementDone* done_ = nullptr;
+  // What `done` said of each element closed in the first reading of a broken text. The
+  // second reading closes the same elements first, in the same order, and only lets them
+  // go again, so that `done` never sees an element twice.
+  std::vector<bool> handed_over_;
+  size_t closed_ = 0;  // elements closed so far in this reading
+  bool second_reading_ = false;
   struct KnownName {
     QByteArray Raw;  // the reader's bytes, to tell a reused address from a known name
     QString Local;
