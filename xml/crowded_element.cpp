@@ -35,19 +35,31 @@ size_t CountAttributes(std::string_view text, size_t& pos) {
 
 }  // namespace
 
+// A "<" cannot stand inside a quoted value of well-formed text, so a start tag ends
+// before the next "<". Each attribute takes at least five bytes there (blank, name, "=",
+// two quotes), so a tag whose next "<" is nearer than that cannot hold more than
+// `limit` of them and is stepped over without being counted: most of the feed's bytes
+// are then passed over by memchr alone.
 size_t FindCrowdedElement(std::string_view text, int limit) {
+  const size_t roomForMore = 2 + 5 * (static_cast<size_t>(limit) + 1);
   size_t pos = 0;
   while ((pos = text.find('<', pos)) != std::string_view::npos) {
+    const char kind = pos + 1 < text.size() ? text[pos + 1] : '\0';
     const std::string_view rest = text.substr(pos);
-    if (rest.starts_with("<!--")) {
+    if (kind == '!' && rest.starts_with("<!--")) {
       pos = PastTerminator(text, pos + 4, "-->");
-    } else if (rest.starts_with("<![CDATA[")) {
+    } else if (kind == '!' && rest.starts_with("<![CDATA[")) {
       pos = PastTerminator(text, pos + 9, "]]>");
-    } else if (rest.starts_with("<?")) {
+    } else if (kind == '?') {
       pos = PastTerminator(text, pos + 2, "?>");
-    } else if (rest.starts_with("</") || rest.starts_with("<!")) {
+    } else if (kind == '/' || kind == '!') {
       pos = PastTerminator(text, pos + 2, ">");
     } else {
+      const size_t next = text.find('<', pos + 1);
+      if (next != std::string_view::npos && next - pos < roomForMore) {
+        pos = next;
+        continue;
+      }
       const size_t start = pos;
       if (CountAttributes(text, pos) > static_cast<size_t>(limit)) return start;
     }

@@ -16,8 +16,9 @@ namespace korvalen {
 namespace {
 
 // No network, no DTD loading, no entity substitution, and nothing reported on the side:
-// a broken feed is a result, never a line on stderr.
-constexpr int kReaderOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+// a broken feed is a result, never a line on stderr. Blanks between elements are no text
+// of the tree, so the parser drops them rather than hand each over as a node.
+constexpr int kReaderOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOBLANKS;
 
 constexpr char kWrapperOpen[] = "<root>";
 constexpr char kWrapperClose[] = "</root>";

@@ -129,6 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CrowdCase{"ProcessingInstruction", "<?pi x='1' y='2' z='3'?>", kNoCrowdedElement},
                       CrowdCase{"EqualsInText", "<a>x=1 y=2 z=3</a>", kNoCrowdedElement},
                       CrowdCase{"EndTag", "</a x='1' y='2' z='3'>", kNoCrowdedElement},
+                      // The shortest tag that holds three, with the next tag right after it.
+                      CrowdCase{"TightestThreeBeforeNextTag", "<b/><a x='' y='' z=''><b/>", 4},
                       CrowdCase{"UnclosedValue", "<a x='1' y='2' z='3", 0},
                       CrowdCase{"UnclosedTag", "<a x=1 y=2 z=3", 0},
                       CrowdCase{"UnclosedComment", "<!-- <a x='1' y='2' z='3'>", kNoCrowdedElement}),

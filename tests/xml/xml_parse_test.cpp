@@ -91,6 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"white_space_only_is_empty", u"<a> \n\t\r\n </a>", u"", u""},
         TextCase{"blanks_kept_around_content", u"<a>  x y  </a>", u"", u"  x y  "},
         TextCase{"around_child_joined", u"<a>x<b>in</b>y</a>", u"", u"xy"},
+        // Blanks between elements are no text; blanks that touch text are.
+        TextCase{"blanks_between_children_dropped", u"<a>\n <b/>\n <c/> </a>", u"", u""},
+        TextCase{"blanks_touching_text_kept", u"<a> x <b/> y<!--c--> <c/></a>", u"", u" x  y"},
         TextCase{"references_resolved", u"<a>1 &gt; 0 &amp; &#62;&#x3C;</a>", u"", u"1 > 0 & ><"},
         TextCase{"gt_in_text_stays", u"<a>1>0</a>", u"", u"1>0"},
         TextCase{"line_ends_normalised", u"<a>x\r\ny\rz</a>", u"", u"x\ny\nz"},
