@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <cstring>
 
 #include "net/feed_download.h"
 #include "output/city_file_text.h"
@@ -52,6 +53,25 @@ void BareReaderPass(benchmark::State& state) {
   Report(state);
 }
 
+// The same pass stepping onto every attribute and taking its value, as any tree of the
+// feed has to: the floor of a pass that keeps what it reads.
+void BareReaderAttributesPass(benchmark::State& state) {
+  for (auto _ : state) {
+    xmlTextReaderPtr reader =
+        xmlReaderForMemory(Feed().Bytes.constData(), static_cast<int>(Feed().Bytes.size()), nullptr, "UTF-8", 0);
+    size_t valueBytes = 0;
+    while (xmlTextReaderRead(reader) == 1) {
+      while (xmlTextReaderMoveToNextAttribute(reader) == 1) {
+        const xmlChar* value = xmlTextReaderConstValue(reader);
+        valueBytes += value != nullptr ? std::strlen(reinterpret_cast<const char*>(value)) : 0;
+      }
+    }
+    xmlFreeTextReader(reader);
+    benchmark::DoNotOptimize(valueBytes);
+  }
+  Report(state);
+}
+
 // What the download does with the body: the strict UTF-8 check that makes FeedText.
 void Decode(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(Utf8Text::FromBytes(Feed().Bytes));
@@ -89,6 +109,22 @@ void WriteAllCities(benchmark::State& state) {
     files.PublishPending();
   }
   Report(state);
+}
+
+// The text of every region's file, encoded, from a tree already built: what all 400
+// regions cost beyond reading the feed before a single byte is written.
+void CityTexts(benchmark::State& state) {
+  XmlDocument document;
+  document.Parse(FeedText());
+  const XmlNode& info = *document.Children.at(0);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (const auto& index : info.Children) bytes += EncodeCityFile(CityFileText(*index, 1, index->Name, 0)).size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  Report(state);
+  state.counters["output_MB"] = static_cast<double>(bytes) / 1e6;
 }
 
 // What one acquisition does after the download: bytes to published files, with the
@@ -231,8 +267,10 @@ BENCHMARK_CAPTURE(HostileFeed, CrowdedElement, CrowdedFeed(), {1})->Unit(benchma
 BENCHMARK_CAPTURE(HostileFeed, RepeatedRegion, RepeatedRegionFeed(), {1})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK(BareReaderPass)->Unit(benchmark::kMillisecond);
+BENCHMARK(BareReaderAttributesPass)->Unit(benchmark::kMillisecond);
 BENCHMARK(Decode)->Unit(benchmark::kMillisecond);
 BENCHMARK(TreeBuild)->Unit(benchmark::kMillisecond);
+BENCHMARK(CityTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK(WriteAllCities)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ProcessWholeFeed)->Unit(benchmark::kMillisecond);
 BENCHMARK(FeedToFiles)->Arg(0)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
