@@ -73,7 +73,8 @@ bool ProcessFeed(const Utf8Text& text, const QList<int32_t>& cities, const QStri
   // keeps its last good file on air.
   bool written = true;
   const XmlElementDone writeRegion = [&](XmlNode& element) {
-    if (element.Parent == nullptr || element.Parent != GetIsolationInfo(document)) return false;
+    if (element.Parent == nullptr || element.Parent->Parent != &document) return false;  // not a region
+    if (element.Parent != GetIsolationInfo(document)) return false;
     Region region;
     if (ReadRegion(element, region) && cities.contains(region.Id) &&
         !files.SaveCityInfo(&element, region.Id, region.Title, folder))
