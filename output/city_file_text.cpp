@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include "output/date_lines.h"
+#include "output/line_appender.h"
 #include "xml/xml_tree.h"
 
 namespace korvalen {
@@ -16,32 +17,29 @@ struct EntryContext {
 
 // A value is written unchanged, except that its line breaks end lines as CR LF too.
 void AppendValue(QString& out, QStringView value) {
-  qsizetype from = 0;
-  for (qsizetype at = value.indexOf(u'\n'); at >= 0; at = value.indexOf(u'\n', from)) {
-    out += value.sliced(from, at - from);
-    out += u"\r\n";
-    from = at + 1;
-  }
-  out += value.sliced(from);
+  LineAppender line(out, 2 * value.size());
+  line.AddValue(value);
 }
 
 void AppendLine(QString& out, QStringView prefix, QStringView key, QStringView value) {
-  out += prefix;
-  out += key;
-  out += u':';
-  AppendValue(out, value);
-  out += u"\r\n";
+  LineAppender line(out, prefix.size() + key.size() + 2 * value.size() + 3);
+  line.Add(prefix);
+  line.Add(key);
+  line.Add(u':');
+  line.AddValue(value);
+  line.Add(u"\r\n");
 }
 
 void AppendIconLine(QString& out, QStringView prefix, QStringView key, QStringView iconPrefix,
                     QStringView value) {
-  out += prefix;
-  out += key;
-  out += u':';
-  out += iconPrefix;
-  out += u"level_";
-  AppendValue(out, value);
-  out += u".png\r\n";
+  LineAppender line(out, prefix.size() + key.size() + iconPrefix.size() + 2 * value.size() + 13);
+  line.Add(prefix);
+  line.Add(key);
+  line.Add(u':');
+  line.Add(iconPrefix);
+  line.Add(u"level_");
+  line.AddValue(value);
+  line.Add(u".png\r\n");
 }
 
 // Date, level with icon, description: the part every entry shares.
@@ -67,12 +65,13 @@ void AppendDailyExtras(QString& out, const XmlNode& node, QStringView prefix) {
 
 // "hourly_07_": at least two digits, more from 100 on.
 void SetNumberedPrefix(QString& prefix, QStringView kind, size_t position) {
-  prefix.clear();
-  prefix += kind;
-  prefix += u'_';
-  if (position < 10) prefix += u'0';
-  prefix += QString::number(position);
-  prefix += u'_';
+  prefix.resize(0);
+  LineAppender line(prefix, kind.size() + 24);
+  line.Add(kind);
+  line.Add(u'_');
+  if (position < 10) line.Add(u'0');
+  line.AddNumber(static_cast<int64_t>(position), 1);
+  line.Add(u'_');
 }
 
 // Entries are numbered by their place among all children, so a foreign child

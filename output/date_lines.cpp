@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "output/line_appender.h"
+
 namespace korvalen {
 namespace {
 
@@ -73,17 +75,6 @@ void CivilFromDays(int64_t z, CalendarMoment& out) {
   out.Day = static_cast<int>(d);
 }
 
-void AppendTwoDigits(QString& out, int value) {
-  out += QChar(u'0' + value / 10);
-  out += QChar(u'0' + value % 10);
-}
-
-void AppendYear(QString& out, int year) {
-  const QString digits = QString::number(year);
-  for (qsizetype i = digits.size(); i < 4; ++i) out += u'0';
-  out += digits;
-}
-
 }  // namespace
 
 std::optional<CalendarMoment> ScanFeedDate(QStringView text) {
@@ -128,26 +119,27 @@ void DateLines(QString& out, QStringView date, QStringView prefix, int64_t utcOf
   if (!feed || !IsValidMoment(*feed)) return;
   const std::optional<CalendarMoment> local = FeedToLocal(*feed, utcOffsetSeconds);
   if (!local) return;
-  out += prefix;
-  out += u"data1:";
-  AppendTwoDigits(out, local->Day);
-  out += u'.';
-  AppendTwoDigits(out, local->Month);
-  out += u'.';
-  AppendYear(out, local->Year);
-  out += u"\r\n";
-  out += prefix;
-  out += u"data2:";
-  AppendTwoDigits(out, local->Day);
-  out += u'.';
-  AppendTwoDigits(out, local->Month);
-  out += u"\r\n";
-  out += prefix;
-  out += u"time:";
-  AppendTwoDigits(out, local->Hour);
-  out += u':';
-  AppendTwoDigits(out, local->Minute);
-  out += u"\r\n";
+  LineAppender line(out, 3 * prefix.size() + 48);
+  line.Add(prefix);
+  line.Add(u"data1:");
+  line.AddNumber(local->Day, 2);
+  line.Add(u'.');
+  line.AddNumber(local->Month, 2);
+  line.Add(u'.');
+  line.AddNumber(local->Year, 4);
+  line.Add(u"\r\n");
+  line.Add(prefix);
+  line.Add(u"data2:");
+  line.AddNumber(local->Day, 2);
+  line.Add(u'.');
+  line.AddNumber(local->Month, 2);
+  line.Add(u"\r\n");
+  line.Add(prefix);
+  line.Add(u"time:");
+  line.AddNumber(local->Hour, 2);
+  line.Add(u':');
+  line.AddNumber(local->Minute, 2);
+  line.Add(u"\r\n");
 }
 
 }  // namespace korvalen
