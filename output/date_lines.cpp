@@ -120,25 +120,22 @@ void DateLines(QString& out, QStringView date, QStringView prefix, int64_t utcOf
   const std::optional<CalendarMoment> local = FeedToLocal(*feed, utcOffsetSeconds);
   if (!local) return;
   LineAppender line(out, 3 * prefix.size() + 48);
+  const auto addPair = [&line](QStringView key, int first, char16_t separator, int second) {
+    line.Add(key);
+    line.AddNumber(first, 2);
+    line.Add(separator);
+    line.AddNumber(second, 2);
+  };
   line.Add(prefix);
-  line.Add(u"data1:");
-  line.AddNumber(local->Day, 2);
-  line.Add(u'.');
-  line.AddNumber(local->Month, 2);
+  addPair(u"data1:", local->Day, u'.', local->Month);
   line.Add(u'.');
   line.AddNumber(local->Year, 4);
   line.Add(u"\r\n");
   line.Add(prefix);
-  line.Add(u"data2:");
-  line.AddNumber(local->Day, 2);
-  line.Add(u'.');
-  line.AddNumber(local->Month, 2);
+  addPair(u"data2:", local->Day, u'.', local->Month);
   line.Add(u"\r\n");
   line.Add(prefix);
-  line.Add(u"time:");
-  line.AddNumber(local->Hour, 2);
-  line.Add(u':');
-  line.AddNumber(local->Minute, 2);
+  addPair(u"time:", local->Hour, u':', local->Minute);
   line.Add(u"\r\n");
 }
 
