@@ -93,12 +93,15 @@ std::optional<Utf8Text> Utf8Text::FromBytes(QByteArray bytes) {
   return text;
 }
 
-// The decoder keeps a leading U+FEFF, which QString::fromUtf8 would drop as a mark.
-QString Utf8Text::ToString() const {
+// Only the rare text that starts with the mark takes the slower decoder.
+QString Utf8ToString(QByteArrayView bytes) {
+  if (!bytes.startsWith("\xEF\xBB\xBF")) return QString::fromUtf8(bytes);
   QStringDecoder decoder(QStringDecoder::Utf8,
                          QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-  return decoder.decode(bytes_);
+  return decoder.decode(bytes);
 }
+
+QString Utf8Text::ToString() const { return Utf8ToString(bytes_); }
 
 bool Utf8Text::contains(QStringView text) const { return bytes_.contains(Utf8Text(text).Bytes()); }
 

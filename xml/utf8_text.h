@@ -38,4 +38,8 @@ class Utf8Text {
 // True when `bytes` is strict UTF-8 by the rules of Utf8Text::FromBytes.
 bool IsStrictUtf8(QByteArrayView bytes);
 
+// The characters of valid UTF-8 `bytes`. A leading U+FEFF is content here and is kept,
+// where QString::fromUtf8 would drop it as a byte-order mark.
+QString Utf8ToString(QByteArrayView bytes);
+
 }  // namespace korvalen

@@ -2,39 +2,33 @@
 
 namespace korvalen {
 namespace {
-bool IsXmlSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+char16_t Unit(QChar c) { return c.unicode(); }
+char16_t Unit(char c) { return static_cast<unsigned char>(c); }
+
+bool IsXmlSpace(char16_t u) { return u == u' ' || u == u'\t' || u == u'\r' || u == u'\n'; }
+
+// One reading for UTF-16 and UTF-8 alike: `mark` is the byte-order mark in that form.
+template <typename View>
+qsizetype DeclarationEnd(View text, View mark, View opening, View close) {
+  qsizetype pos = text.startsWith(mark) ? mark.size() : 0;
+  while (pos < text.size() && IsXmlSpace(Unit(text[pos]))) ++pos;
+  // "<?xml-stylesheet" and the like are processing instructions, allowed as content.
+  if (!text.sliced(pos).startsWith(opening)) return 0;
+  const qsizetype after = pos + opening.size();
+  if (after >= text.size() || !IsXmlSpace(Unit(text[after]))) return 0;
+  const qsizetype found = text.indexOf(close, after);
+  return found < 0 ? 0 : found + close.size();
+}
+
 }  // namespace
 
 qsizetype XmlDeclarationEnd(QStringView text) {
-  qsizetype pos = 0;
-  if (pos < text.size() && text[pos] == QChar(0xFEFF)) ++pos;
-  while (pos < text.size() && IsXmlSpace(text[pos])) ++pos;
-  const QStringView opening = u"<?xml";
-  // "<?xml-stylesheet" and the like are processing instructions, allowed as content.
-  if (!text.mid(pos).startsWith(opening)) return 0;
-  const qsizetype after = pos + opening.size();
-  if (after >= text.size() || !IsXmlSpace(text[after])) return 0;
-  const qsizetype close = text.indexOf(u"?>", after);
-  return close < 0 ? 0 : close + 2;
+  return DeclarationEnd<QStringView>(text, u"\uFEFF", u"<?xml", u"?>");
 }
 
-}  // namespace korvalen
-
-namespace korvalen {
-namespace {
-bool IsXmlSpaceByte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-}  // namespace
-
 qsizetype XmlDeclarationEnd(QByteArrayView utf8) {
-  qsizetype pos = 0;
-  if (utf8.startsWith("\xEF\xBB\xBF")) pos = 3;
-  while (pos < utf8.size() && IsXmlSpaceByte(utf8[pos])) ++pos;
-  const QByteArrayView opening = "<?xml";
-  if (!utf8.sliced(pos).startsWith(opening)) return 0;
-  const qsizetype after = pos + opening.size();
-  if (after >= utf8.size() || !IsXmlSpaceByte(utf8[after])) return 0;
-  const qsizetype close = utf8.indexOf("?>", after);
-  return close < 0 ? 0 : close + 2;
+  return DeclarationEnd<QByteArrayView>(utf8, "\xEF\xBB\xBF", "<?xml", "?>");
 }
 
 }  // namespace korvalen

@@ -1,13 +1,12 @@
 #include "xml/xml_tree_builder.h"
 
 #include "xml/crowded_element.h"
+#include "xml/utf8_text.h"
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlreader.h>
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -55,15 +54,8 @@ class GlobalErrorSilencer {
   void* structured_context_;
 };
 
-constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
-
-// A U+FEFF at the start of a value or text is content here, not a byte-order mark to
-// drop, as QString::fromUtf8 would; only that rare case takes the slower decoder.
 QString FromUtf8(std::string_view utf8) {
-  if (!utf8.starts_with(kUtf8Bom)) return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  QStringDecoder decoder(QStringDecoder::Utf8,
-                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-  return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+  return Utf8ToString(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 std::string_view ViewOf(const xmlChar* utf8) { return reinterpret_cast<const char*>(utf8); }
