@@ -56,12 +56,6 @@ class HeldDebugLines {
 
 }  // namespace
 
-bool ProcessFeed(QString text, const QList<int32_t>& cities, const QString& folder, CityFiles& files) {
-  const Utf8Text utf8(text);
-  text = QString();
-  return ProcessFeed(utf8, cities, folder, files);
-}
-
 bool ProcessFeed(const Utf8Text& text, const QList<int32_t>& cities, const QString& folder, CityFiles& files) {
   // The feed's verdict is known only at the end of the pass, yet goes before the lines
   // of the files written during it.

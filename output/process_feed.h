@@ -15,8 +15,8 @@ class CityFiles;
 // is in `cities` writes and queues its city file in `folder`. False when the text
 // is not accepted, "isolation-info" is not the first element, or any city file
 // could not be written; the other cities are written all the same.
-// Only the configured regions are kept in the tree and converted for their files.
+// Only the configured regions are kept in the tree, one at a time: each is written as
+// soon as it has been read whole, then let go.
 bool ProcessFeed(const Utf8Text& text, const QList<int32_t>& cities, const QString& folder, CityFiles& files);
-bool ProcessFeed(QString text, const QList<int32_t>& cities, const QString& folder, CityFiles& files);
 
 }  // namespace korvalen
