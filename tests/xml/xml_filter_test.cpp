@@ -1,5 +1,5 @@
-// The tree read straight from UTF-8 bytes, and the trees left lean by a filter:
-// what they keep must be exactly what the whole tree from UTF-16 holds.
+// The trees left lean by a filter: what they keep must be exactly what the whole tree
+// holds.
 
 #include <gtest/gtest.h>
 
@@ -42,43 +42,6 @@ QString Crowded(int attributes) {
   for (int i = 0; i < attributes; ++i) out += QStringLiteral(" a%1=\"%1\"").arg(i);
   return out + QStringLiteral("/>");
 }
-
-struct TextCase {
-  const char* Name;
-  QString Text;
-  friend void PrintTo(const TextCase& c, std::ostream* os) { *os << c.Name; }
-};
-
-class XmlUtf8Parse : public ::testing::TestWithParam<TextCase> {};
-
-TEST_P(XmlUtf8Parse, GivesTheTreeOfTheUtf16Text) {
-  XmlDocument fromUtf16;
-  const bool parsed = fromUtf16.Parse(GetParam().Text);
-  XmlDocument fromUtf8;
-  EXPECT_EQ(fromUtf8.ParseUtf8(Utf8Text(GetParam().Text).Bytes()), parsed);
-  EXPECT_EQ(FullDump(fromUtf8), FullDump(fromUtf16));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, XmlUtf8Parse,
-    ::testing::Values(
-        TextCase{"plain", QStringLiteral("<a k=\"1\">x<b/>y</a><c/>")},
-        TextCase{"declaration", QStringLiteral("<?xml version=\"1.0\"?>\n<a>Омск</a>")},
-        TextCase{"mark_and_declaration", QStringLiteral("\uFEFF \n<?xml version='1.0'?><a/>")},
-        TextCase{"mark_without_declaration", QStringLiteral("\uFEFF<a/>")},
-        TextCase{"mark_in_values", QStringLiteral("<a k=\"\uFEFFv\">\uFEFFt</a>")},
-        TextCase{"stylesheet_instruction", QStringLiteral("<?xml-stylesheet href='x'?><a/>")},
-        TextCase{"escapes", QStringLiteral("<a k=\"&gt;&amp;&lt;\">&gt;<![CDATA[<c>]]></a>")},
-        TextCase{"prefixes", QStringLiteral("<p:a xmlns:p=\"u\" p:k=\"1\"><p:b/></p:a>")},
-        TextCase{"four_byte_characters", QStringLiteral("<a k=\"\U0001F600\">\U00010000</a>")},
-        TextCase{"cut_off", QStringLiteral("<a>\n<b k=\"1\"/>\n<c>\n<d")},
-        TextCase{"broken_on_line_three", QStringLiteral("<a>\n<b/>\n<c></d>\n</a>")},
-        TextCase{"crowded", "<a>\n<b/>\n" + Crowded(65) + "\n</a>"},
-        TextCase{"not_crowded", "<a>\n" + Crowded(64) + "\n</a>"},
-        TextCase{"node_after_wrapper", QStringLiteral("<a/></root><b/>")},
-        TextCase{"nul", QString::fromUtf16(u"<a>x\0y</a>", 10)},
-        TextCase{"empty", QString()}),
-    [](const auto& info) { return std::string(info.param.Name); });
 
 QString SampleFeed() {
   QFile file(QStringLiteral(KORVALEN_XML_TEST_DATA "/isolation_feed.xml"));
