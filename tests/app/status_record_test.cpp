@@ -66,6 +66,11 @@ TEST_F(StatusFrameTest, RecordFollowsStartAcquisitionErrorAndStop) {
   ExpectBetween(status->Cities[1].Published, beforeStart, afterAcquisition, "city 2");
   EXPECT_FALSE(status->Cities[2].Published.isValid()) << "777 is not in the feed";
   const QDateTime firstSuccess = status->LastSuccess;
+  // The file is renamed before the acquisition ends, so its second may be the one before.
+  EXPECT_LE(status->Cities[0].Published, firstSuccess);
+  // Set back an hour, so that a new mark made within this same second would still show.
+  const QDateTime anHourAgo = status->Cities[0].Published.addSecs(-3600);
+  frame.Status.Cities[0].Published = anHourAgo;
 
   ServeStatus(503);
   AdvanceAndTick(11 * kMinute);
@@ -76,7 +81,7 @@ TEST_F(StatusFrameTest, RecordFollowsStartAcquisitionErrorAndStop) {
       << status->LastError.toStdString();
   EXPECT_EQ(status->LastSuccess, firstSuccess) << "a failure is no success";
   EXPECT_GE(status->LastAcquisition, firstSuccess);
-  EXPECT_EQ(status->Cities[0].Published, firstSuccess) << "nothing published since";
+  EXPECT_EQ(status->Cities[0].Published, anHourAgo) << "nothing published since";
 
   frame.OnCommand(ID_STOP);
   status = ReadStatus(StatusPath());
