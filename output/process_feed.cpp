@@ -66,12 +66,12 @@ bool ProcessFeed(const Utf8Text& text, const QList<int32_t>& cities, const QStri
   // regions read whole before the break; the one it cut through is never closed and
   // keeps its last good file on air.
   bool written = true;
+  // The filter keeps no region but the configured ones of "isolation-info", so each
+  // region handed over here is written.
   const XmlElementDone writeRegion = [&](XmlNode& element) {
-    if (element.Parent == nullptr || element.Parent->Parent != &document) return false;  // not a region
-    if (element.Parent != GetIsolationInfo(document)) return false;
+    if (element.Parent->Parent != &document) return false;  // not a region
     Region region;
-    if (ReadRegion(element, region) && cities.contains(region.Id) &&
-        !files.SaveCityInfo(&element, region.Id, region.Title, folder))
+    if (ReadRegion(element, region) && !files.SaveCityInfo(&element, region.Id, region.Title, folder))
       written = false;
     return true;
   };

@@ -81,6 +81,8 @@ const FeedCase kFeedCases[] = {
     {"DuplicateWrittenTwice", Feed(Region("1", "A") + Region("1", "B")), {1}, true, {1, 1}},
     {"SecondIsolationInfoNotRead", Feed(Region("1", "A")) + Feed(Region("2", "B")), {1, 2}, true, {1}},
     {"OtherFirstElement", "<other/>" + Feed(kTwo), {1, 2}, false, {}, "does not begin with 'isolation-info'"},
+    {"RegionsInAnotherFirstElement", "<other>" + kTwo + "</other>", {1, 2}, false, {},
+     "does not begin with 'isolation-info'"},
     {"NoElement", "just text", {1}, false, {}, "does not begin with 'isolation-info'"},
     {"ParseFails", "<isolation-info>" + Region("1", "A") + "</wrong></isolation-info>", {1}, false, {},
      "is cut off or not well-formed XML at line 1: "},
