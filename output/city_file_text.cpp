@@ -69,8 +69,7 @@ void SetNumberedPrefix(QString& prefix, QStringView kind, size_t position) {
   LineAppender line(prefix, kind.size() + 24);
   line.Add(kind);
   line.Add(u'_');
-  if (position < 10) line.Add(u'0');
-  line.AddNumber(static_cast<int64_t>(position), 1);
+  line.AddNumber(static_cast<int64_t>(position), 2);
   line.Add(u'_');
 }
 
