@@ -31,8 +31,9 @@ const SyntheticFeed& Feed() {
   return feed;
 }
 
-const QString& FeedText() {
-  static const QString text = Utf8Text::FromBytes(Feed().Bytes)->ToString();
+// The feed as a download leaves it.
+const Utf8Text& FeedText() {
+  static const Utf8Text text = *Utf8Text::FromBytes(Feed().Bytes);
   return text;
 }
 
@@ -41,15 +42,17 @@ void Report(benchmark::State& state) {
   state.counters["feed_MB"] = static_cast<double>(Feed().Bytes.size()) / 1e6;
 }
 
+// The reader alone over `bytes`, keeping nothing: the floor of any pass.
+int ReaderNodes(const QByteArray& bytes) {
+  xmlTextReaderPtr reader = xmlReaderForMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", 0);
+  int nodes = 0;
+  while (xmlTextReaderRead(reader) == 1) ++nodes;
+  xmlFreeTextReader(reader);
+  return nodes;
+}
+
 void BareReaderPass(benchmark::State& state) {
-  for (auto _ : state) {
-    xmlTextReaderPtr reader =
-        xmlReaderForMemory(Feed().Bytes.constData(), static_cast<int>(Feed().Bytes.size()), nullptr, "UTF-8", 0);
-    int nodes = 0;
-    while (xmlTextReaderRead(reader) == 1) ++nodes;
-    xmlFreeTextReader(reader);
-    benchmark::DoNotOptimize(nodes);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReaderNodes(Feed().Bytes));
   Report(state);
 }
 
@@ -86,7 +89,7 @@ void TreeBuild(benchmark::State& state) {
   Report(state);
 }
 
-// Decoded text to written city files, every region configured.
+// The checked feed text to written city files, every region configured.
 void ProcessWholeFeed(benchmark::State& state) {
   QTemporaryDir dir;
   for (auto _ : state) {
@@ -100,7 +103,7 @@ void ProcessWholeFeed(benchmark::State& state) {
 void WriteAllCities(benchmark::State& state) {
   QTemporaryDir dir;
   XmlDocument document;
-  document.Parse(FeedText());
+  document.ParseUtf8(Feed().Bytes);
   const XmlNode& info = *document.Children.at(0);
   for (auto _ : state) {
     CityFiles files;
@@ -115,7 +118,7 @@ void WriteAllCities(benchmark::State& state) {
 // regions cost beyond reading the feed before a single byte is written.
 void CityTexts(benchmark::State& state) {
   XmlDocument document;
-  document.Parse(FeedText());
+  document.ParseUtf8(Feed().Bytes);
   const XmlNode& info = *document.Children.at(0);
   int64_t bytes = 0;
   for (auto _ : state) {
@@ -166,13 +169,7 @@ const QByteArray& SampleBytes() {
 // The floor for the sample feed: the reader alone over its bytes.
 void SampleBareReaderPass(benchmark::State& state) {
   const QByteArray& bytes = SampleBytes();
-  for (auto _ : state) {
-    xmlTextReaderPtr reader = xmlReaderForMemory(bytes.constData(), static_cast<int>(bytes.size()), nullptr, "UTF-8", 0);
-    int nodes = 0;
-    while (xmlTextReaderRead(reader) == 1) ++nodes;
-    xmlFreeTextReader(reader);
-    benchmark::DoNotOptimize(nodes);
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(ReaderNodes(bytes));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes.size());
 }
 
@@ -202,7 +199,7 @@ enum class SyncWay { None, EachFile, OneSyncfs };
 const QList<QByteArray>& CityFileBytes() {
   static const QList<QByteArray> files = [] {
     XmlDocument document;
-    document.Parse(FeedText());
+    document.ParseUtf8(Feed().Bytes);
     QList<QByteArray> out;
     for (const auto& index : document.Children.at(0)->Children)
       out.append(EncodeCityFile(CityFileText(*index, 1, index->Name, 0)));
@@ -238,7 +235,7 @@ void WriteRenameSync(benchmark::State& state, SyncWay way) {
 
 // Feeds built to hold the program: one element with 200,000 attributes (about 2.3 MB),
 // and one region repeated 100,000 times, all of it configured.
-void HostileFeed(benchmark::State& state, const QString& text, const QList<int32_t>& cities) {
+void HostileFeed(benchmark::State& state, const Utf8Text& text, const QList<int32_t>& cities) {
   QTemporaryDir dir;
   for (auto _ : state) {
     CityFiles files;

@@ -42,11 +42,12 @@ bool RunStage(const char* stage, const korvalen::bench::SyntheticFeed& feed) {
     XmlDocument document;
     return document.ParseUtf8(Utf8Text::FromBytes(feed.Bytes)->Bytes());
   }
-  if (std::strcmp(stage, "files") == 0 || std::strcmp(stage, "files3") == 0) {
+  const bool three = std::strcmp(stage, "files3") == 0;
+  if (std::strcmp(stage, "files") == 0 || three) {
     const QList<int32_t> few{feed.Cities.front(), feed.Cities.at(feed.Cities.size() / 2), feed.Cities.back()};
     QTemporaryDir dir;
     CityFiles files;
-    const bool ok = ProcessFeed(*Utf8Text::FromBytes(feed.Bytes), stage[5] == '3' ? few : feed.Cities, dir.path(), files);
+    const bool ok = ProcessFeed(*Utf8Text::FromBytes(feed.Bytes), three ? few : feed.Cities, dir.path(), files);
     files.PublishPending();
     return ok && files.PendingRenames.isEmpty();
   }
