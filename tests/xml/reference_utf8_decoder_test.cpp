@@ -1,4 +1,4 @@
-// Strict UTF-8 to UTF-16 decoding of the feed body.
+// The reference decoder: strict UTF-8 to UTF-16, against which the feed text check is measured.
 
 #include <gtest/gtest.h>
 
@@ -15,16 +15,16 @@ struct ValidCase {
   friend void PrintTo(const ValidCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class NetUtf8Valid : public ::testing::TestWithParam<ValidCase> {};
+class ReferenceUtf8Valid : public ::testing::TestWithParam<ValidCase> {};
 
-TEST_P(NetUtf8Valid, DecodesToUtf16) {
+TEST_P(ReferenceUtf8Valid, DecodesToUtf16) {
   const auto decoded = DecodeUtf8(GetParam().bytes);
   ASSERT_TRUE(decoded.has_value());
   EXPECT_EQ(*decoded, GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, NetUtf8Valid,
+    Cases, ReferenceUtf8Valid,
     ::testing::Values(
         ValidCase{"empty", QByteArray(), QString()},
         ValidCase{"ascii", "<feed id=\"1\"/>", QStringLiteral("<feed id=\"1\"/>")},
@@ -47,14 +47,14 @@ struct InvalidCase {
   friend void PrintTo(const InvalidCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class NetUtf8Invalid : public ::testing::TestWithParam<InvalidCase> {};
+class ReferenceUtf8Invalid : public ::testing::TestWithParam<InvalidCase> {};
 
-TEST_P(NetUtf8Invalid, RejectsTheWholeText) {
+TEST_P(ReferenceUtf8Invalid, RejectsTheWholeText) {
   EXPECT_FALSE(DecodeUtf8(GetParam().bytes).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, NetUtf8Invalid,
+    Cases, ReferenceUtf8Invalid,
     ::testing::Values(
         InvalidCase{"lone_continuation", "ab\x80"}, InvalidCase{"byte_fe", "\xFE"},
         InvalidCase{"byte_ff", "\xFF"}, InvalidCase{"five_byte_lead", "\xF8\x88\x80\x80\x80"},
@@ -89,9 +89,9 @@ QByteArray AsciiRun(int length) {
   return run;
 }
 
-class NetUtf8AtEveryOffset : public ::testing::TestWithParam<Piece> {};
+class ReferenceUtf8AtEveryOffset : public ::testing::TestWithParam<Piece> {};
 
-TEST_P(NetUtf8AtEveryOffset, DecodesOrRefusesWhateverSurroundsIt) {
+TEST_P(ReferenceUtf8AtEveryOffset, DecodesOrRefusesWhateverSurroundsIt) {
   const Piece& piece = GetParam();
   for (int before = 0; before <= 40; ++before) {
     for (int after : {0, 1, 15, 16, 17, 33}) {
@@ -109,7 +109,7 @@ TEST_P(NetUtf8AtEveryOffset, DecodesOrRefusesWhateverSurroundsIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, NetUtf8AtEveryOffset,
+    Cases, ReferenceUtf8AtEveryOffset,
     ::testing::Values(
         Piece{"two_bytes", "\xD0\x9C\xD0\xBE", QString::fromUtf16(u"Мо")},
         Piece{"three_bytes", "\xE2\x82\xAC", QString(QChar(0x20AC))},
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         Piece{"missing_continuation", "\xE2\x82", QString()}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(NetUtf8Long, MixedTextOfManyBlocksDecodesWhole) {
+TEST(ReferenceUtf8Long, MixedTextOfManyBlocksDecodesWhole) {
   QByteArray bytes;
   QString text;
   for (int i = 0; i < 500; ++i) {

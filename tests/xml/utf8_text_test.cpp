@@ -23,7 +23,7 @@ void ExpectSameVerdict(const QByteArray& bytes) {
 // Every byte from 80 on as a lead with every second byte, and the third and fourth
 // bytes at the edges of the continuation range where the lead asks for them; placed
 // where the ASCII blocks end and where they do not, and cut off after each byte.
-TEST(NetFeedTextCheck, AcceptsExactlyWhatTheDecoderAccepts) {
+TEST(Utf8TextCheck, AcceptsExactlyWhatTheDecoderAccepts) {
   const unsigned char edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0xBF, 0xC0, 0xFF};
   const QByteArray leads[] = {QByteArray(), QByteArray(15, 'a'), QByteArray(16, 'a'), QByteArray(17, 'a')};
   for (int first = 0x80; first <= 0xFF; ++first) {
@@ -45,7 +45,7 @@ TEST(NetFeedTextCheck, AcceptsExactlyWhatTheDecoderAccepts) {
   }
 }
 
-TEST(NetFeedTextCheck, TextAroundTheBlocks) {
+TEST(Utf8TextCheck, TextAroundTheBlocks) {
   // A bad byte at each place of a block and of the bytes after it.
   for (int at = 0; at < 40; ++at) {
     QByteArray bytes(40, 'x');
@@ -63,7 +63,7 @@ TEST(NetFeedTextCheck, TextAroundTheBlocks) {
 
 // A body cut off inside a character is invalid even when the bytes that would complete
 // it lie just past its end in memory.
-TEST(NetFeedTextCheck, LooksNoFurtherThanTheEnd) {
+TEST(Utf8TextCheck, LooksNoFurtherThanTheEnd) {
   const char whole[] = "abc\xE2\x82\xAC" "d\xF0\x9F\x98\x80";
   for (const qsizetype cut : {4, 5, 8, 9, 10}) {
     const QByteArray view = QByteArray::fromRawData(whole, cut);
@@ -74,7 +74,7 @@ TEST(NetFeedTextCheck, LooksNoFurtherThanTheEnd) {
   EXPECT_TRUE(IsStrictUtf8(QByteArray::fromRawData(whole, 11)));
 }
 
-TEST(NetFeedTextCheck, KeepsTheBytesAsTheyCame) {
+TEST(Utf8TextCheck, KeepsTheBytesAsTheyCame) {
   QByteArray body("\xEF\xBB\xBFx\xF0\x9F\x98\x80");
   const std::optional<Utf8Text> text = Utf8Text::FromBytes(body);
   ASSERT_TRUE(text.has_value());
@@ -83,7 +83,7 @@ TEST(NetFeedTextCheck, KeepsTheBytesAsTheyCame) {
   EXPECT_EQ(text->size(), body.size());
 }
 
-TEST(NetFeedTextCheck, FromUtf16) {
+TEST(Utf8TextCheck, FromUtf16) {
   EXPECT_EQ(Utf8Text(QStringLiteral("Москва")).Bytes(), QByteArray("\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"));
   EXPECT_EQ(Utf8Text(QChar(0xFEFF) + QStringLiteral("a")).Bytes(), QByteArray("\xEF\xBB\xBF" "a"));
   const QChar lone[] = {QChar(u'a'), QChar(0xD800), QChar(u'b')};
