@@ -80,6 +80,8 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   RunState DerivedState() const;
   void RunAcquisition();
   void AddTray();
+  // The retry of a failed add on a tick; the icon then shows the current state at once.
+  void AddLateTray();
   void RecordStatus(RunState state);
 
   const TickClock& clock_;
@@ -91,6 +93,7 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   std::function<void()> restartOnExit_;
   FeedDownloader downloader_;
   StatusWriter statusWriter_;
+  int trayRetries_ = 0;  // adds tried on ticks since the one at creation
 };
 
 }  // namespace korvalen

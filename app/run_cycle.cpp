@@ -3,6 +3,7 @@
 
 #include "app/acquisition_schedule.h"
 #include "app/main_frame.h"
+#include "platform/debug_output.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 
@@ -43,7 +44,20 @@ void CMainFrame::OnTimer(int timerId) {
     InRunCycle = false;
   }
   // Also on skipped ticks: the desktop's tray host may come up late, e.g. at logon.
-  if (!TrayPresent) AddTray();
+  if (!TrayPresent) AddLateTray();
+}
+
+void CMainFrame::AddLateTray() {
+  ++trayRetries_;
+  AddTray();
+  if (!TrayPresent) return;
+  DebugOutput(QStringLiteral("Korvalen::AddToTray - the icon is in the tray at try %1: the tray host came late\n")
+                  .arg(trayRetries_ + 1));
+  // A fresh icon shows Stopped; acquisition may have been running for a while, and the
+  // operator should not read a stopped program for the next second. A cycle under way
+  // shows its own state when it ends.
+  const RunState state = DerivedState();
+  if (!InRunCycle && state != ShownState) SetRunState(state);
 }
 
 RunState CMainFrame::DerivedState() const {

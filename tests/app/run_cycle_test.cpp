@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTimerEvent>
 
+#include "debug_capture.h"
 #include "frame_fixture.h"
 #include "res/resource_ids.h"
 
@@ -253,15 +254,41 @@ TEST_F(RunCycleTest, WithoutTheIconAcquisitionsRunAndTheStateShowsOnceItExists) 
   EXPECT_TRUE(area.tips.empty());
   EXPECT_EQ(area.adds, 3);
 
+  DebugCapture debug;
   AdvanceAndTick(1000);  // the fourth add is accepted at the end of this tick
   EXPECT_TRUE(frame.TrayPresent);
   EXPECT_EQ(area.adds, 4);
-  EXPECT_TRUE(area.tips.empty());
+  EXPECT_EQ(area.tips, (std::vector<QString>{kRunning0})) << "the late icon shows the state at once";
+  EXPECT_EQ(area.pictures, (std::vector<uint32_t>{IDI_RUNNING}));
+  EXPECT_EQ(frame.ShownState, RunState::Running);
+  EXPECT_EQ(debug.All(),
+            QStringLiteral("Korvalen::AddToTray - the icon is in the tray at try 4: the tray host came late\n"));
 
   AdvanceAndTick(1000);
-  EXPECT_EQ(area.tips.front(), kRunning0);
   AdvanceAndTick(1000);
   EXPECT_EQ(area.adds, 4) << "no add once the icon is there";
+  EXPECT_EQ(area.tips.size(), 1u) << "nothing new to show";
+  EXPECT_EQ(debug.Lines().size(), 1) << "said once";
+}
+
+// Stopped is what a fresh icon shows already: the late add leaves the tip "Korvalen".
+TEST_F(RunCycleTest, ALateIconOfAStoppedProgramKeepsItsFirstTip) {
+  area.refuseAdds = 1;
+  CMainFrame& frame = Create({.run = false});
+  AdvanceAndTick(1000);
+  EXPECT_TRUE(frame.TrayPresent);
+  EXPECT_TRUE(area.tips.empty());
+  EXPECT_EQ(frame.ShownState, RunState::Stopped);
+}
+
+// The icon added at start is not late.
+TEST_F(RunCycleTest, OnlyAnIconAddedOnATickIsLate) {
+  ServeFeed();
+  DebugCapture debug;
+  CMainFrame& frame = Create();
+  ASSERT_TRUE(frame.TrayPresent);
+  AdvanceAndTick(1000);
+  EXPECT_FALSE(debug.All().contains(QStringLiteral("came late")));
 }
 
 }  // namespace
