@@ -6,11 +6,11 @@
 
 #include "res/icons.h"
 #include "tray/host_menu_requests.h"
+#include "tray/tray_host_probe.h"
 
 namespace korvalen {
 
-QtNotificationArea::QtNotificationArea() : icon_(std::make_unique<QSystemTrayIcon>()) {
-  connect(icon_.get(), &QSystemTrayIcon::activated, this, &QtNotificationArea::OnActivated);
+QtNotificationArea::QtNotificationArea() {
   // A D-Bus host gives the menu's position only in its call, which Qt does not pass on.
   WatchHostMenuRequests();
   clock_.start();
@@ -22,7 +22,7 @@ QtNotificationArea::~QtNotificationArea() {
 }
 
 bool QtNotificationArea::Add(const TrayIconRecord& record) {
-  if (added_ || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
+  if (added_ || !MakeIcon() || !QSystemTrayIcon::isSystemTrayAvailable()) return false;
   sink_ = record.Window;
   iconId_ = record.IconId;
   callbackMessage_ = (record.Flags & kTrayFlagMessage) != 0 ? record.CallbackMessage : 0;
@@ -48,11 +48,24 @@ bool QtNotificationArea::Delete(const TrayIconRecord& record) {
   return true;
 }
 
+// Qt's icon is made only once a tray is there to take it: making it (or asking Qt whether
+// a tray exists) is what settles Qt on a D-Bus host or the X11 tray for the rest of the
+// process. While neither is up each add asks again, so a host that comes after the
+// program gets the icon at the next add. One icon, made once: it never shows twice.
+bool QtNotificationArea::MakeIcon() {
+  if (icon_) return true;
+  if (!TrayHostUp()) return false;
+  icon_ = std::make_unique<QSystemTrayIcon>();
+  connect(icon_.get(), &QSystemTrayIcon::activated, this, &QtNotificationArea::OnActivated);
+  if (menu_) icon_->setContextMenu(menu_);
+  return true;
+}
+
 // With the menu handed to Qt, a D-Bus host reads it over D-Bus and shows it, and Qt's
 // X11 tray pops it up at the click's position.
 void QtNotificationArea::SetMenu(QMenu* menu) {
   menu_ = menu;
-  icon_->setContextMenu(menu);
+  if (icon_) icon_->setContextMenu(menu);
 }
 
 // On an X11 tray Qt pops the menu up itself before it reports the right click; a D-Bus

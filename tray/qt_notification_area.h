@@ -1,6 +1,7 @@
 #pragma once
 // The notification area through Qt's QSystemTrayIcon (the desktop's tray host): an X11
-// tray (XEmbed) or a StatusNotifierItem host on D-Bus, whichever Qt found at start.
+// tray (XEmbed) or a StatusNotifierItem host on D-Bus, whichever is there when the icon is
+// first added; Qt's choice between them holds for the rest of the process.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -34,10 +35,12 @@ class QtNotificationArea : public QObject, public NotificationArea {
  private:
   void OnActivated(QSystemTrayIcon::ActivationReason reason);
   void Apply(const TrayIconRecord& record);
+  // Makes Qt's icon once a tray is there; false while none is.
+  bool MakeIcon();
   // Qt exports the menu over D-Bus only for a StatusNotifierItem host.
   bool OnDBusHost() const;
 
-  std::unique_ptr<QSystemTrayIcon> icon_;
+  std::unique_ptr<QSystemTrayIcon> icon_;  // null until a tray is there
   QPointer<QMenu> menu_;
   bool added_ = false;
   TrayMessageSink* sink_ = nullptr;

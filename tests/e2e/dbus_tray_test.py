@@ -72,17 +72,17 @@ class DBusTraySession(Session):
         return self.call(WATCHER, "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
                          "string:" + WATCHER, "string:" + name) or ""
 
-    def start_panel(self):
+    def start_panel(self, log_name="lxqt-panel.log"):
         config = os.path.join(self.root, "panel-config")
-        os.makedirs(os.path.join(config, "lxqt"))
+        os.makedirs(os.path.join(config, "lxqt"), exist_ok=True)
         with open(os.path.join(config, "lxqt", "panel.conf"), "w") as f:
             f.write(PANEL_CONF)
         env = self.base_env()
         env["XDG_CONFIG_HOME"] = config
-        self.spawn(["lxqt-panel"], env=env, log_name="lxqt-panel.log")
-        # Qt picks the D-Bus tray only when a host is registered as the program starts.
+        proc = self.spawn(["lxqt-panel"], env=env, log_name=log_name)
         check(wait_until(lambda: "boolean true" in self.watcher_property("IsStatusNotifierHostRegistered"), 15),
               "lxqt-panel registered no StatusNotifier host")
+        return proc
 
     def start_monitor(self):
         self.spawn(["dbus-monitor", "--session",
