@@ -141,12 +141,6 @@ QString Download(const QString& url, const ProxyConfig& proxy, const DownloadLim
   return {};
 }
 
-// (elapsed + 990) / 1000: 9 ms and less count as 0 s, 10 ms to 1009 ms as 1 s.
-int32_t DurationSeconds(uint32_t startTick, uint32_t endTick) {
-  const auto elapsed = static_cast<int32_t>(endTick - startTick);
-  return static_cast<int32_t>((int64_t{elapsed} + 990) / 1000);
-}
-
 void Report(const QString& url, const QString& error, FeedState& state) {
   const QString seconds = QString::number(state.LastRequestSeconds);
   state.ErrorText = error;
@@ -163,6 +157,12 @@ void Report(const QString& url, const QString& error, FeedState& state) {
 }
 }  // namespace
 
+// (elapsed + 990) / 1000: 9 ms and less count as 0 s, 10 ms to 1009 ms as 1 s.
+int32_t DurationSeconds(uint32_t startTick, uint32_t endTick) {
+  const auto elapsed = static_cast<int32_t>(endTick - startTick);
+  return static_cast<int32_t>((int64_t{elapsed} + 990) / 1000);
+}
+
 bool FeedDownloader::ObtainXML(const QString& url, const ProxyConfig& proxy,
                                FeedState& state) const {
   try {
@@ -178,6 +178,17 @@ bool FeedDownloader::ObtainXML(const QString& url, const ProxyConfig& proxy,
     DebugOutput(QStringLiteral("\nKorvalen::ERROR - Exception in ObtainXML() !!!\n\n"));
     return false;
   }
+}
+
+// curl's own wait on the descriptor, for no time at all: the same look a download takes
+// at a quit request, on any system curl runs on.
+bool FeedDownloader::QuitRequested() const {
+  if (quitFd_ < 0) return false;
+  static CURLM* const multi = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK ? curl_multi_init() : nullptr;
+  if (multi == nullptr) return false;
+  curl_waitfd quit{static_cast<curl_socket_t>(quitFd_), CURL_WAIT_POLLIN, 0};
+  int ready = 0;
+  return curl_multi_wait(multi, &quit, 1, 0, &ready) == CURLM_OK && ready > 0;
 }
 
 }  // namespace korvalen

@@ -41,6 +41,11 @@ struct DownloadLimits {
   std::chrono::milliseconds NameLookup = kNameLookupLimit;
 };
 
+// The whole seconds a download took between two readings of the tick counter, as the
+// tooltip shows them: 9 ms and less count as 0 s, 10 ms to 1009 ms as 1 s. The
+// difference is taken modulo 2^32 and read as signed.
+int32_t DurationSeconds(uint32_t startTick, uint32_t endTick);
+
 class FeedDownloader {
  public:
   explicit FeedDownloader(const TickClock& clock, DownloadLimits limits = {})
@@ -50,6 +55,9 @@ class FeedDownloader {
   // of the signal handler's pipe): a download under way then stops at once. It is only
   // watched, never read. -1: none.
   void WatchQuitRequests(int fd) { quitFd_ = fd; }
+  // Whether a quit request waits there now, for long work outside a download (the
+  // writing of many city files) that must end early too. False when none is watched.
+  bool QuitRequested() const;
 
   // Downloads `url` into state.FeedText. Never throws; true when FeedText is non-empty.
   bool ObtainXML(const QString& url, const ProxyConfig& proxy, FeedState& state) const;

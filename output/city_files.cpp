@@ -26,7 +26,10 @@ bool CityFiles::SaveCityInfo(const XmlNode* index, int32_t id, QString title, co
     return false;
   }
   unsynced_ = true;
-  if (!PendingRenames.contains(entry)) PendingRenames.append(std::move(entry));
+  if (!IsQueued(entry.FinalPath)) {
+    queued_.insert(entry.FinalPath);
+    PendingRenames.append(std::move(entry));
+  }
   DebugOutput(QStringLiteral("Korvalen::SaveCityInfo #%1\n").arg(id));
   return true;
 }
@@ -35,39 +38,68 @@ namespace {
 QString FolderOf(const QString& path) { return QFileInfo(path).path(); }
 }  // namespace
 
+bool CityFiles::IsQueued(const QString& finalPath) {
+  if (queued_.size() != PendingRenames.size()) {
+    queued_.clear();
+    for (const PendingRename& entry : std::as_const(PendingRenames)) queued_.insert(entry.FinalPath);
+  }
+  return queued_.contains(finalPath);
+}
+
+// A rename that keeps failing would otherwise fill the debug channel once a second.
+void CityFiles::NoteRenameFailure(const PendingRename& entry, const QString& error) {
+  const auto known = renameFailures_.constFind(entry.FinalPath);
+  if (known != renameFailures_.cend() && *known == error) return;
+  renameFailures_.insert(entry.FinalPath, error);
+  DebugOutput(QStringLiteral("\nKorvalen::PublishPending ERROR - Can't rename '%1' to '%2': %3.\n\n")
+                  .arg(entry.TempPath, entry.FinalPath, error));
+}
+
 // One syncfs over the batch costs far less than an fsync of every file: the disk's
-// journal is committed once instead of once per file.
-void CityFiles::PublishPending() {
-  if (PendingRenames.isEmpty()) return;
+// journal is committed once instead of once per file. The queue is rebuilt rather than
+// thinned in place, so that a pass costs the same for each entry however many wait.
+QList<PendingRename> CityFiles::PublishPending(const std::function<bool()>& stop) {
+  QList<PendingRename> renamed;
+  if (PendingRenames.isEmpty()) return renamed;
   QStringList synced;    // folders whose new data is on the disk
   QStringList unsynced;  // folders whose data could not be synced: their entries wait
   QStringList renamedIn;
+  QList<PendingRename> waiting;
   qsizetype i = 0;
-  while (i < PendingRenames.size()) {
+  for (; i < PendingRenames.size() && !(stop && stop()); ++i) {
     const PendingRename& entry = PendingRenames.at(i);
     const QString folder = FolderOf(entry.TempPath);
     if (unsynced_ && !synced.contains(folder)) {
       if (unsynced.contains(folder) || !SyncFileSystemOf(folder)) {
         if (!unsynced.contains(folder)) unsynced.append(folder);
-        ++i;
+        waiting.append(entry);
         continue;
       }
       synced.append(folder);
     }
-    if (!MoveFileReplace(entry.TempPath, entry.FinalPath)) {
-      ++i;
+    QString error;
+    if (!MoveFileReplace(entry.TempPath, entry.FinalPath, &error)) {
+      NoteRenameFailure(entry, error);
+      waiting.append(entry);
       continue;
     }
+    renameFailures_.remove(entry.FinalPath);
     if (!renamedIn.contains(folder)) renamedIn.append(folder);
-    PendingRenames.removeAt(i);
+    renamed.append(entry);
   }
-  unsynced_ = !unsynced.isEmpty();
+  // Stopped early: what was not tried waits, and its data may still be unsynced.
+  const bool stoppedEarly = i < PendingRenames.size();
+  for (; i < PendingRenames.size(); ++i) waiting.append(PendingRenames.at(i));
+  PendingRenames = std::move(waiting);
+  queued_.clear();
+  unsynced_ = !unsynced.isEmpty() || (stoppedEarly && unsynced_);
   for (const QString& folder : std::as_const(renamedIn)) SyncFolder(folder);
+  return renamed;
 }
 
 void CityFiles::RemoveFile() {
-  while (!PendingRenames.isEmpty()) {
-    const PendingRename entry = PendingRenames.takeFirst();
+  queued_.clear();
+  for (const PendingRename& entry : std::exchange(PendingRenames, {})) {
     DebugOutput(QStringLiteral("\nKorvalen::RemoveFile '%1' - Was not renamed yet !!!\n\n").arg(entry.TempPath));
     DeleteFile(entry.TempPath);
   }

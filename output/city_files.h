@@ -2,9 +2,12 @@
 // City files of the configured regions: written under a temporary name, then
 // published by renaming them over their final names.
 
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 namespace korvalen {
 
@@ -28,18 +31,30 @@ class CityFiles {
   // written whole.
   bool SaveCityInfo(const XmlNode* index, int32_t id, QString title, const QString& folder);
 
-  // One rename attempt per entry, oldest first; failed entries stay queued.
-  // Newly written files reach the disk before the first rename, and a folder in
-  // which something was renamed is synced after the last, so that a power cut
-  // leaves every city file old or new, never empty. When the data cannot be synced
-  // nothing is renamed and the next call tries again.
-  void PublishPending();
+  // One rename attempt per entry, oldest first; failed entries stay queued. Returns
+  // the entries renamed. Newly written files reach the disk before the first rename,
+  // and a folder in which something was renamed is synced after the last, so that a
+  // power cut leaves every city file old or new, never empty. When the data cannot be
+  // synced nothing is renamed and the next call tries again. `stop`, asked between
+  // files, ends the pass early: the rest stay queued as they are.
+  QList<PendingRename> PublishPending(const std::function<bool()>& stop = {});
 
   // Drops the whole queue, deleting every temporary file still waiting.
   void RemoveFile();
 
+  // Why the rename over `finalPath` failed last; empty when it has not failed since it
+  // last succeeded.
+  QString RenameFailure(const QString& finalPath) const { return renameFailures_.value(finalPath); }
+
  private:
+  bool IsQueued(const QString& finalPath);
+  void NoteRenameFailure(const PendingRename& entry, const QString& error);
+
   bool unsynced_ = false;  // files written since the last sync
+  // The final paths in the queue, so that a city written again is found at once
+  // however long the queue; rebuilt when the queue was changed from outside.
+  QSet<QString> queued_;
+  QHash<QString, QString> renameFailures_;  // by final path: each reason is reported once
 };
 
 }  // namespace korvalen

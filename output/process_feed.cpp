@@ -56,7 +56,8 @@ class HeldDebugLines {
 
 }  // namespace
 
-bool ProcessFeed(const Utf8Text& text, const QList<int32_t>& cities, const QString& folder, CityFiles& files) {
+bool ProcessFeed(const Utf8Text& text, const QList<int32_t>& cities, const QString& folder, CityFiles& files,
+                 const std::function<bool()>& stop) {
   // The feed's verdict is known only at the end of the pass, yet goes before the lines
   // of the files written during it.
   HeldDebugLines fileLines;
@@ -66,16 +67,22 @@ bool ProcessFeed(const Utf8Text& text, const QList<int32_t>& cities, const QStri
   // regions read whole before the break; the one it cut through is never closed and
   // keeps its last good file on air.
   bool written = true;
+  bool stopped = false;
   // The filter keeps no region but the configured ones of "isolation-info", so each
-  // region handed over here is written.
+  // region handed over here is written. Once stopped, the rest is only read through.
+  const XmlElementFilter configured = ConfiguredRegions(cities);
+  const XmlElementFilter keep = [&](const XmlNode& element) {
+    return !(stopped && element.Parent->Parent == &document) && configured(element);
+  };
   const XmlElementDone writeRegion = [&](XmlNode& element) {
     if (element.Parent->Parent != &document) return false;  // not a region
+    stopped = stopped || (stop && stop());
     Region region;
-    if (ReadRegion(element, region) && !files.SaveCityInfo(&element, region.Id, region.Title, folder))
+    if (stopped || (ReadRegion(element, region) && !files.SaveCityInfo(&element, region.Id, region.Title, folder)))
       written = false;
     return true;
   };
-  const bool parsed = document.ParseUtf8(text.Bytes(), ConfiguredRegions(cities), writeRegion);
+  const bool parsed = document.ParseUtf8(text.Bytes(), keep, writeRegion);
   const XmlNode* info = parsed ? GetIsolationInfo(document) : nullptr;
   fileLines.Release(UnusedFeedLine(document, info != nullptr));
   return info != nullptr && written && document.Break.Kind == XmlBreakKind::None;

@@ -4,13 +4,19 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 
 namespace korvalen {
 
-bool MoveFileReplace(const QString& from, const QString& to) {
-  return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+bool MoveFileReplace(const QString& from, const QString& to, QString* error) {
+  const QByteArray source = QFile::encodeName(from);
+  const QByteArray target = QFile::encodeName(to);
+  if (std::rename(source.constData(), target.constData()) == 0) return true;
+  if (error != nullptr) *error = QString::fromLocal8Bit(std::strerror(errno));
+  return false;
 }
 
 bool DeleteFile(const QString& path) { return ::unlink(QFile::encodeName(path).constData()) == 0; }

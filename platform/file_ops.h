@@ -6,8 +6,9 @@
 namespace korvalen {
 
 // Renames `from` over `to`, replacing an existing `to` (rename(2): same file
-// system only, atomic for readers of `to`). False when it did not happen.
-bool MoveFileReplace(const QString& from, const QString& to);
+// system only, atomic for readers of `to`). False when it did not happen, with the
+// system's reason in `error` when one is given.
+bool MoveFileReplace(const QString& from, const QString& to, QString* error = nullptr);
 
 // Deletes a file (unlink(2)). False when it did not happen.
 bool DeleteFile(const QString& path);

@@ -1,6 +1,8 @@
 #include "xml/feed_rules.h"
 
+#include <QSet>
 #include <algorithm>
+#include <memory>
 #include <limits>
 
 #include "xml/xml_tree.h"
@@ -50,12 +52,15 @@ bool IsTopLevel(const XmlNode& element) { return element.Parent == element.Docum
 bool IsFirstTopLevel(const XmlNode& element) { return element.Document->Children.size() == 1; }
 }  // namespace
 
+// A set, so that each region costs the same however many cities are configured.
 XmlElementFilter ConfiguredRegions(const QList<int32_t>& cities) {
-  return [&cities](const XmlNode& element) {
+  auto configured = std::make_shared<const QSet<int32_t>>(cities.cbegin(), cities.cend());
+  return [configured](const XmlNode& element) {
     if (IsTopLevel(element)) return IsFirstTopLevel(element);
     if (!IsTopLevel(*element.Parent)) return true;  // inside a region that was kept
     Region region;
-    return element.Parent->Name == u"isolation-info" && ReadRegion(element, region) && cities.contains(region.Id);
+    return element.Parent->Name == u"isolation-info" && ReadRegion(element, region) &&
+           configured->contains(region.Id);
   };
 }
 

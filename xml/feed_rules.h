@@ -30,7 +30,6 @@ int32_t ReadRegionId(QStringView text);
 
 // What the city files need of a feed: its first element, and when that is
 // "isolation-info", the regions in it whose id is in `cities`, with all they hold.
-// `cities` must outlive the filter.
 XmlElementFilter ConfiguredRegions(const QList<int32_t>& cities);
 
 // What the region list needs: the first element and the elements directly in it.

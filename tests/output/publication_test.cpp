@@ -106,5 +106,49 @@ TEST_F(OutputPublicationTest, RemoveFileDeletesAndForgetsEverything) {
   EXPECT_EQ(debug_.Lines().size(), 3);
 }
 
+// A rename that keeps failing is reported the first time and whenever its reason
+// changes, not once a second; the reason stays readable for the status record.
+TEST_F(OutputPublicationTest, RenameFailureIsReportedOncePerReason) {
+  Block(4);
+  const PendingRename entry = Queue(4, "held");
+  const auto line = [&](const char* why) {
+    return QStringLiteral("\nKorvalen::PublishPending ERROR - Can't rename '%1' to '%2': %3.\n\n")
+        .arg(entry.TempPath, entry.FinalPath, QLatin1String(why));
+  };
+  for (int tick = 0; tick < 3; ++tick) files_.PublishPending();
+  EXPECT_EQ(debug_.Lines(), QStringList{line("Is a directory")});
+  EXPECT_EQ(files_.RenameFailure(entry.FinalPath), QStringLiteral("Is a directory"));
+
+  ASSERT_TRUE(QFile::remove(entry.TempPath));  // now the source is gone instead
+  for (int tick = 0; tick < 3; ++tick) files_.PublishPending();
+  EXPECT_EQ(debug_.Lines(), (QStringList{line("Is a directory"), line("No such file or directory")}));
+
+  ASSERT_TRUE(test::WriteBytes(entry.TempPath, "released"));
+  Unblock(4);
+  files_.PublishPending();
+  EXPECT_TRUE(files_.PendingRenames.isEmpty());
+  EXPECT_EQ(files_.RenameFailure(entry.FinalPath), QString()) << "forgotten once it succeeded";
+  ASSERT_TRUE(QFile::remove(entry.FinalPath));
+  Block(4);
+  Queue(4, "held again");
+  files_.PublishPending();
+  EXPECT_EQ(debug_.Lines().size(), 3) << "a new failure after a success is reported again";
+}
+
+// A program asked to end stops between files: what was not tried keeps waiting.
+TEST_F(OutputPublicationTest, StopEndsThePassBetweenFiles) {
+  const PendingRename first = Queue(1, "one");
+  const PendingRename second = Queue(2, "two");
+  const PendingRename third = Queue(3, "three");
+  int asked = 0;
+  const QList<PendingRename> renamed = files_.PublishPending([&] { return ++asked > 1; });
+  EXPECT_EQ(renamed, QList<PendingRename>{first});
+  EXPECT_EQ(files_.PendingRenames, (QList<PendingRename>{second, third}));
+  EXPECT_EQ(ReadBytes(first.FinalPath), "one");
+  EXPECT_FALSE(QFile::exists(second.FinalPath));
+  EXPECT_EQ(files_.PublishPending(), (QList<PendingRename>{second, third}));
+  EXPECT_TRUE(files_.PendingRenames.isEmpty());
+}
+
 }  // namespace
 }  // namespace korvalen
