@@ -85,7 +85,7 @@ std::optional<int> AnswerCommandLine(const QStringList& arguments, bool qtArgume
       return 0;
     case CommandAction::Status: {
       const StatusReport report = CheckStatus(StatusFilePath(UserStateHome()), QDateTime::currentDateTimeUtc(),
-                                              OwnProgramName());
+                                              SystemBootClock().Now(), OwnProgramName());
       Print(stdout, report.Text + QLatin1Char('\n'));
       return report.ExitCode;
     }

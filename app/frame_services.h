@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/autostart.h"
+#include "platform/boot_clock.h"
 #include "platform/profile_store.h"
 #include "platform/tick_clock.h"
 #include "tray/notification_area.h"
@@ -17,6 +18,7 @@ namespace korvalen {
 
 struct FrameServices {
   const TickClock* Clock = nullptr;
+  const BootClock* Boot = nullptr;  // for monitoring; null: the machine's own
   std::unique_ptr<NotificationArea> Area;  // handed to the tray
   ProfileStore* Profile = nullptr;
   AutostartList* Autostart = nullptr;

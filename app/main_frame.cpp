@@ -1,6 +1,7 @@
 #include "app/main_frame.h"
 
 #include <QCoreApplication>
+#include <QSet>
 #include <QTimerEvent>
 
 #include "app/acquisition_schedule.h"
@@ -25,11 +26,13 @@ CMainFrame::CMainFrame(FrameServices services)
       prompts_(*services.Questions),
       quit_(std::move(services.Quit)),
       restartOnExit_(std::move(services.RestartOnExit)),
+      boot_(services.Boot != nullptr ? *services.Boot : systemBoot_),
       downloader_(*services.Clock),
-      statusWriter_(std::move(services.StatusPath)) {
+      statusWriter_(std::move(services.StatusPath), &boot_) {
   downloader_.WatchQuitRequests(services.QuitRequestFd);
   Status.Version = QLatin1String(kProgramVersion);
   Status.Pid = QCoreApplication::applicationPid();
+  Status.BootId = boot_.Now().BootId;
 }
 
 CMainFrame::~CMainFrame() { Shutdown(); }
@@ -111,8 +114,10 @@ bool CMainFrame::ObtainXML(const QString& url) {
 }
 
 bool CMainFrame::ProcessFeed(const Utf8Text& text) {
-  return korvalen::ProcessFeed(text, Settings.Cities, Settings.Folder, Files);
+  return korvalen::ProcessFeed(text, Settings.Cities, Settings.Folder, Files, [this] { return QuitRequested(); });
 }
+
+bool CMainFrame::QuitRequested() const { return downloader_.QuitRequested(); }
 
 bool CMainFrame::SaveCityInfo(const XmlNode* index, int32_t id, QString title) {
   return Files.SaveCityInfo(index, id, std::move(title), Settings.Folder);
@@ -120,10 +125,33 @@ bool CMainFrame::SaveCityInfo(const XmlNode* index, int32_t id, QString title) {
 
 void CMainFrame::PublishPending() {
   if (Files.PendingRenames.isEmpty()) return;
-  const QList<PendingRename> waiting = Files.PendingRenames;
-  Files.PublishPending();
-  Status.MarkPublished(waiting, Files.PendingRenames, QDateTime::currentDateTimeUtc());
+  QList<int32_t> published;
+  for (const PendingRename& entry : Files.PublishPending([this] { return QuitRequested(); })) {
+    if (const std::optional<int32_t> id = CityIdOfPath(entry.FinalPath)) published.append(*id);
+  }
+  Status.MarkPublished(published, QDateTime::currentDateTimeUtc(), boot_.Now().SinceBootMs);
+  QList<std::pair<int32_t, QString>> failing;
+  for (const PendingRename& entry : std::as_const(Files.PendingRenames)) {
+    const QString error = Files.RenameFailure(entry.FinalPath);
+    const std::optional<int32_t> id = CityIdOfPath(entry.FinalPath);
+    if (id && !error.isEmpty()) failing.append({*id, QStringLiteral("rename failing: ") + error});
+  }
+  Status.MarkFailures(failing);
   statusWriter_.Save(Status);
+}
+
+// After the feed was processed the queue holds exactly the cities it wrote: every other
+// configured city keeps its old file on air, for the reason given.
+void CMainFrame::RecordUnwrittenCities(const QString& why) {
+  QSet<int32_t> written;
+  for (const PendingRename& entry : std::as_const(Files.PendingRenames)) {
+    if (const std::optional<int32_t> id = CityIdOfPath(entry.FinalPath)) written.insert(*id);
+  }
+  QList<std::pair<int32_t, QString>> unwritten;
+  for (int32_t id : std::as_const(Settings.Cities)) {
+    if (!written.contains(id)) unwritten.append({id, why});
+  }
+  Status.MarkFailures(unwritten);
 }
 
 void CMainFrame::RecordStatus(RunState state) {
@@ -132,8 +160,10 @@ void CMainFrame::RecordStatus(RunState state) {
   Status.SetCities(Settings.Cities);
   if (!Active) {
     Status.ActiveSince = QDateTime();
+    Status.ActiveSinceBootMs = -1;
   } else if (!Status.ActiveSince.isValid()) {
     Status.ActiveSince = QDateTime::currentDateTimeUtc();
+    Status.ActiveSinceBootMs = boot_.Now().SinceBootMs;
   }
   statusWriter_.Save(Status);
 }

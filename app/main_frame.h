@@ -83,6 +83,8 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   // The retry of a failed add on a tick; the icon then shows the current state at once.
   void AddLateTray();
   void RecordStatus(RunState state);
+  void RecordUnwrittenCities(const QString& why);
+  bool QuitRequested() const;
 
   const TickClock& clock_;
   ProfileStore& profile_;
@@ -91,6 +93,8 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   Prompts& prompts_;
   std::function<void(int)> quit_;
   std::function<void()> restartOnExit_;
+  SystemBootClock systemBoot_;
+  const BootClock& boot_;
   FeedDownloader downloader_;
   StatusWriter statusWriter_;
   int trayRetries_ = 0;  // adds tried on ticks since the one at creation

@@ -89,13 +89,18 @@ void CMainFrame::RunAcquisition() {
     if (Feed.ErrorText.isEmpty()) Status.LastError = QStringLiteral("The feed was empty");
   } else if (!ProcessFeed(Feed.FeedText)) {
     Feed.Failed = true;
-    Status.LastError = QStringLiteral("The feed could not be read, or a city file could not be written");
+    Status.LastError = QuitRequested() ? QStringLiteral("Asked to end before every city file was written")
+                                       : QStringLiteral("The feed could not be read, or a city file could not be written");
   }
+  RecordUnwrittenCities(Feed.Failed ? Status.LastError : QStringLiteral("not in the feed"));
   PublishPending();
   // The next period counts from the end of this acquisition, not from its start.
   LastRequestTick = clock_.Now();
   Status.LastAcquisition = QDateTime::currentDateTimeUtc();
-  if (!Feed.Failed) Status.LastSuccess = Status.LastAcquisition;
+  if (!Feed.Failed) {
+    Status.LastSuccess = Status.LastAcquisition;
+    Status.LastSuccessBootMs = boot_.Now().SinceBootMs;
+  }
   RecordStatus(DerivedState());
 }
 

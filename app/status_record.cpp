@@ -2,11 +2,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QtGlobal>
+#include <algorithm>
 
 #include "platform/debug_output.h"
 
@@ -41,48 +43,94 @@ bool IsWholeNumber(const QJsonValue& value) {
   return value.isDouble() && value.toDouble() == static_cast<double>(value.toInteger());
 }
 
+// Absent in a record of an older version: not known.
+std::optional<int64_t> BootMsFrom(const QJsonValue& value) {
+  if (value.isUndefined() || value.isNull()) return -1;
+  if (!IsWholeNumber(value)) return std::nullopt;
+  return value.toInteger();
+}
+
+QJsonValue BootMsValue(int64_t ms) { return ms < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(static_cast<qint64>(ms)); }
+
 std::optional<QList<CityPublication>> CitiesFrom(const QJsonValue& value) {
   if (!value.isArray()) return std::nullopt;
   QList<CityPublication> cities;
-  for (const QJsonValue& entry : value.toArray()) {
+  const QJsonArray array = value.toArray();
+  cities.reserve(array.size());
+  for (const QJsonValue& entry : array) {
     const QJsonObject city = entry.toObject();
     const std::optional<QDateTime> published = TimeFrom(city.value(QLatin1String("published")));
-    if (!IsWholeNumber(city.value(QLatin1String("id"))) || !published) return std::nullopt;
-    cities.append({static_cast<int32_t>(city.value(QLatin1String("id")).toInteger()), *published});
+    const std::optional<int64_t> bootMs = BootMsFrom(city.value(QLatin1String("published_boot_ms")));
+    if (!IsWholeNumber(city.value(QLatin1String("id"))) || !published || !bootMs) return std::nullopt;
+    cities.append({static_cast<int32_t>(city.value(QLatin1String("id")).toInteger()), *published, *bootMs,
+                   city.value(QLatin1String("failure")).toString()});
   }
   return cities;
 }
 
 }  // namespace
 
+bool StatusRecord::operator==(const StatusRecord& other) const {
+  return Version == other.Version && Pid == other.Pid && State == other.State && ActiveSince == other.ActiveSince &&
+         PeriodInMin == other.PeriodInMin && LastAcquisition == other.LastAcquisition &&
+         LastSuccess == other.LastSuccess && LastError == other.LastError && BootId == other.BootId &&
+         ActiveSinceBootMs == other.ActiveSinceBootMs && LastSuccessBootMs == other.LastSuccessBootMs &&
+         Cities == other.Cities;  // last: a list shared with the other compares at once
+}
+
 void StatusRecord::SetCities(const QList<int32_t>& ids) {
+  const bool same = std::equal(ids.begin(), ids.end(), Cities.cbegin(), Cities.cend(),
+                               [](int32_t id, const CityPublication& city) { return id == city.Id; });
+  if (same) return;
+  QHash<int32_t, CityPublication> known;
+  known.reserve(Cities.size());
+  for (const CityPublication& city : std::as_const(Cities)) known.insert(city.Id, city);
   QList<CityPublication> cities;
-  for (int32_t id : ids) {
-    CityPublication city{id, {}};
-    for (const CityPublication& known : Cities) {
-      if (known.Id == id) city.Published = known.Published;
-    }
-    cities.append(city);
-  }
+  cities.reserve(ids.size());
+  for (int32_t id : ids) cities.append(known.value(id, CityPublication{id, {}, -1, {}}));
   Cities = std::move(cities);
+  positions_.clear();
 }
 
-void StatusRecord::MarkPublished(int32_t id, const QDateTime& when) {
-  for (CityPublication& city : Cities) {
-    if (city.Id == id) city.Published = when;
+const QMultiHash<int32_t, qsizetype>& StatusRecord::Positions() {
+  if (positions_.size() != Cities.size()) {
+    positions_.clear();
+    positions_.reserve(Cities.size());
+    for (qsizetype i = 0; i < Cities.size(); ++i) positions_.insert(Cities.at(i).Id, i);
+  }
+  return positions_;
+}
+
+void StatusRecord::MarkPublished(const QList<int32_t>& ids, const QDateTime& when, int64_t bootMs) {
+  if (ids.isEmpty()) return;
+  const QMultiHash<int32_t, qsizetype>& positions = Positions();
+  for (int32_t id : ids) {
+    for (auto at = positions.constFind(id); at != positions.cend() && at.key() == id; ++at) {
+      CityPublication& city = Cities[*at];
+      city.Published = when;
+      city.PublishedBootMs = bootMs;
+      city.Failure.clear();
+    }
   }
 }
 
-void StatusRecord::MarkPublished(const QList<PendingRename>& before, const QList<PendingRename>& after,
-                                 const QDateTime& when) {
-  for (const PendingRename& entry : before) {
-    if (before.count(entry) <= after.count(entry)) continue;
-    // The final name is "city<N>.txt".
-    const QString name = QFileInfo(entry.FinalPath).completeBaseName();
-    bool isNumber = false;
-    const int32_t id = name.mid(4).toInt(&isNumber);
-    if (name.startsWith(QLatin1String("city")) && isNumber) MarkPublished(id, when);
+void StatusRecord::MarkFailures(const QList<std::pair<int32_t, QString>>& failures) {
+  if (failures.isEmpty()) return;
+  const QMultiHash<int32_t, qsizetype>& positions = Positions();
+  for (const auto& [id, why] : failures) {
+    for (auto at = positions.constFind(id); at != positions.cend() && at.key() == id; ++at) {
+      // Written only when it changes, so that an unchanged list stays shared.
+      if (Cities.at(*at).Failure != why) Cities[*at].Failure = why;
+    }
   }
+}
+
+std::optional<int32_t> CityIdOfPath(const QString& path) {
+  const QString name = QFileInfo(path).completeBaseName();
+  bool isNumber = false;
+  const int32_t id = name.mid(4).toInt(&isNumber);
+  if (!name.startsWith(QLatin1String("city")) || !isNumber) return std::nullopt;
+  return id;
 }
 
 QString StateName(RunState state) {
@@ -103,7 +151,9 @@ QByteArray StatusToJson(const StatusRecord& record) {
   QJsonArray cities;
   for (const CityPublication& city : record.Cities) {
     cities.append(QJsonObject{{QStringLiteral("id"), city.Id},
-                              {QStringLiteral("published"), TimeValue(city.Published)}});
+                              {QStringLiteral("published"), TimeValue(city.Published)},
+                              {QStringLiteral("published_boot_ms"), BootMsValue(city.PublishedBootMs)},
+                              {QStringLiteral("failure"), city.Failure}});
   }
   const QJsonObject object{
       {QStringLiteral("program"), QStringLiteral("korvalen")},
@@ -116,6 +166,11 @@ QByteArray StatusToJson(const StatusRecord& record) {
       {QStringLiteral("last_success"), TimeValue(record.LastSuccess)},
       {QStringLiteral("last_error"), record.LastError},
       {QStringLiteral("cities"), cities},
+      {QStringLiteral("boot_id"), record.BootId},
+      {QStringLiteral("active_since_boot_ms"), BootMsValue(record.ActiveSinceBootMs)},
+      {QStringLiteral("last_success_boot_ms"), BootMsValue(record.LastSuccessBootMs)},
+      {QStringLiteral("written"), TimeValue(record.Written)},
+      {QStringLiteral("written_boot_ms"), BootMsValue(record.WrittenBootMs)},
   };
   return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
@@ -139,6 +194,17 @@ std::optional<StatusRecord> StatusFromJson(const QByteArray& json) {
       !IsWholeNumber(period) || !object.value(QLatin1String("last_error")).isString()) {
     return std::nullopt;
   }
+  const QJsonValue written = object.value(QLatin1String("written"));
+  const std::optional<QDateTime> writtenAt = written.isUndefined() ? std::optional<QDateTime>(QDateTime()) : TimeFrom(written);
+  const std::optional<int64_t> activeBootMs = BootMsFrom(object.value(QLatin1String("active_since_boot_ms")));
+  const std::optional<int64_t> successBootMs = BootMsFrom(object.value(QLatin1String("last_success_boot_ms")));
+  const std::optional<int64_t> writtenBootMs = BootMsFrom(object.value(QLatin1String("written_boot_ms")));
+  if (!writtenAt || !activeBootMs || !successBootMs || !writtenBootMs) return std::nullopt;
+  record.BootId = object.value(QLatin1String("boot_id")).toString();
+  record.ActiveSinceBootMs = *activeBootMs;
+  record.LastSuccessBootMs = *successBootMs;
+  record.Written = *writtenAt;
+  record.WrittenBootMs = *writtenBootMs;
   record.Version = object.value(QLatin1String("version")).toString();
   record.Pid = pid.toInteger();
   record.State = *state;
@@ -161,11 +227,14 @@ QString StatusFilePath(const QString& stateHome) { return stateHome + QStringLit
 
 void StatusWriter::Save(const StatusRecord& record) {
   if (path_.isEmpty()) return;
-  QByteArray json = StatusToJson(record);
-  if (json == last_) return;
+  if (last_ && *last_ == record) return;
   // Remembered before the attempt: a folder that cannot be written is reported once
   // per change, not on every tick.
-  last_ = json;
+  last_ = record;
+  StatusRecord stamped = record;
+  stamped.Written = QDateTime::currentDateTimeUtc();
+  if (boot_ != nullptr) stamped.WrittenBootMs = boot_->Now().SinceBootMs;
+  const QByteArray json = StatusToJson(stamped);
   QDir().mkpath(QFileInfo(path_).absolutePath());
   QSaveFile file(path_);
   if (file.open(QIODevice::WriteOnly) && file.write(json) == json.size() && file.commit()) return;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,7 @@
 #include "loopback_server.h"
 #include "manual_clock.h"
 #include "platform/autostart.h"
+#include "platform/boot_clock.h"
 #include "platform/profile_store.h"
 #include "qt_printers.h"
 #include "scripted_area.h"
@@ -28,6 +30,18 @@ inline QByteArray ReadTestData(const QString& name) {
   if (!file.open(QIODevice::ReadOnly)) ADD_FAILURE() << "missing test data " << name.toStdString();
   return file.readAll();
 }
+
+// A boot clock that moves with the test's tick counter, on a boot of its own.
+class ManualBootClock : public BootClock {
+ public:
+  BootTime Now() const override { return {BootId, now_}; }
+  void Advance(int64_t ms) { now_ += ms; }
+
+  QString BootId = QStringLiteral("test-boot");
+
+ private:
+  std::atomic<int64_t> now_{5'000'000};
+};
 
 struct ProfileValues {
   int32_t periodInMin = 10;
@@ -71,6 +85,7 @@ class FrameTest : public testing::Test {
     autostart_ = std::make_unique<AutostartList>(ConfigHome());
     FrameServices services;
     services.Clock = &clock;
+    services.Boot = &boot;
     services.Area = std::make_unique<ScriptedArea>(area);
     services.Profile = profile_.get();
     services.Autostart = autostart_.get();
@@ -88,6 +103,7 @@ class FrameTest : public testing::Test {
   void Tick() { frame_->OnTimer(frame_->TimerId); }
   void AdvanceAndTick(uint32_t ms) {
     clock.Advance(ms);
+    boot.Advance(ms);
     Tick();
   }
   size_t Downloads() const { return server_.Requests().size(); }
@@ -103,6 +119,7 @@ class FrameTest : public testing::Test {
   }
 
   ManualClock clock{1'000'000};
+  ManualBootClock boot;
   AreaScript area;
   ScriptedPrompts prompts;
   std::vector<int> quits;

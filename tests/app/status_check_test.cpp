@@ -67,14 +67,17 @@ TEST_P(StatusCheckTest, ExitCodeAndVerdict) {
   if (c.SuccessAgo >= 0) record.LastSuccess = record.LastAcquisition = MinutesAgo(c.SuccessAgo);
   if (c.ActiveAgo >= 0) record.ActiveSince = MinutesAgo(c.ActiveAgo);
   record.LastError = c.State == RunState::Error ? QStringLiteral("Request to server failed with error code 503") : QString();
-  record.Cities = {{213, record.LastSuccess}, {2, {}}};
+  record.Cities = {{213, record.LastSuccess, -1, {}}, {2, record.LastSuccess, -1, {}}};
   Write(StatusToJson(record));
 
-  const StatusReport report = CheckStatus(Path(), kNow, OwnProgramName());
+  const StatusReport report = CheckStatus(Path(), kNow, BootTime{}, OwnProgramName());
   EXPECT_EQ(report.ExitCode, c.Expected) << report.Text.toStdString();
   EXPECT_TRUE(report.Text.startsWith(QString::fromUtf8(c.Verdict))) << report.Text.toStdString();
   EXPECT_TRUE(report.Text.contains(QStringLiteral("\nstate: %1\n").arg(StateName(c.State))));
-  EXPECT_TRUE(report.Text.contains(QStringLiteral("\ncity2.txt published: never")));
+  EXPECT_TRUE(report.Text.contains(QStringLiteral("\ncity2.txt published: %1")
+                                       .arg(c.SuccessAgo >= 0 ? MinutesAgo(c.SuccessAgo).toString(Qt::ISODate)
+                                                              : QStringLiteral("never"))))
+      << report.Text.toStdString();
   EXPECT_TRUE(report.Text.contains(QStringLiteral("\nperiod: %1 min\n").arg(c.Period)));
 }
 
@@ -112,7 +115,7 @@ TEST(StatusCheckLines, ErrorOfSeveralLinesStaysOnOneLine) {
   file.write(StatusToJson(record));
   file.close();
 
-  const StatusReport report = CheckStatus(path, kNow, OwnProgramName());
+  const StatusReport report = CheckStatus(path, kNow, BootTime{}, OwnProgramName());
   EXPECT_EQ(report.ExitCode, kStatusCritical);
   const QStringList lines = report.Text.split(QLatin1Char('\n'));
   EXPECT_EQ(lines.value(0), QStringLiteral("KORVALEN CRITICAL - the last acquisition failed: "
@@ -124,7 +127,7 @@ TEST(StatusCheckLines, ErrorOfSeveralLinesStaysOnOneLine) {
 TEST(StatusCheckWithoutRecord, MissingOrMalformedIsUnknown) {
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("status.json"));
-  StatusReport report = CheckStatus(path, kNow, OwnProgramName());
+  StatusReport report = CheckStatus(path, kNow, BootTime{}, OwnProgramName());
   EXPECT_EQ(report.ExitCode, kStatusUnknown);
   EXPECT_EQ(report.Text, QStringLiteral("KORVALEN UNKNOWN - no status record at %1 (not started yet?)").arg(path));
 
@@ -134,7 +137,7 @@ TEST(StatusCheckWithoutRecord, MissingOrMalformedIsUnknown) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
     file.close();
-    report = CheckStatus(path, kNow, OwnProgramName());
+    report = CheckStatus(path, kNow, BootTime{}, OwnProgramName());
     EXPECT_EQ(report.ExitCode, kStatusUnknown) << bytes.toStdString();
     EXPECT_TRUE(report.Text.startsWith(QStringLiteral("KORVALEN UNKNOWN - unreadable status record"))) << bytes.toStdString();
   }

@@ -45,7 +45,9 @@ TEST_F(StatusFrameTest, RecordFollowsStartAcquisitionErrorAndStop) {
   EXPECT_EQ(status->PeriodInMin, 10);
   EXPECT_FALSE(status->ActiveSince.isValid());
   EXPECT_FALSE(status->LastAcquisition.isValid());
-  EXPECT_EQ(status->Cities, (QList<CityPublication>{{213, {}}, {2, {}}, {777, {}}}));
+  ASSERT_EQ(status->Cities.size(), 3);
+  EXPECT_EQ((QList<int32_t>{status->Cities[0].Id, status->Cities[1].Id, status->Cities[2].Id}), (QList<int32_t>{213, 2, 777}));
+  for (const CityPublication& city : status->Cities) EXPECT_FALSE(city.Published.isValid());
 
   const QDateTime beforeStart = QDateTime::currentDateTimeUtc();
   frame.OnCommand(ID_START);
@@ -174,7 +176,7 @@ StatusRecord ExampleRecord() {
   record.LastAcquisition = QDateTime(QDate(2026, 12, 17), QTime(5, 30, 1), Qt::UTC);
   record.LastSuccess = QDateTime(QDate(2026, 12, 17), QTime(5, 20, 0), Qt::UTC);
   record.LastError = QStringLiteral("Network level error (7) on step 8:\nCouldn't connect");
-  record.Cities = {{213, record.LastSuccess}, {-5, {}}};
+  record.Cities = {{213, record.LastSuccess, -1, {}}, {-5, {}, -1, QStringLiteral("not in the feed")}};
   return record;
 }
 
@@ -184,7 +186,8 @@ TEST(StatusRecordJson, HoldsEveryFactWithUtcTimesInIsoForm) {
   for (const char* expected : {"\"state\": \"working\"", "\"pid\": 4242", "\"version\": \"1.0.0\"",
                                "\"period_min\": 10", "\"last_acquisition\": \"2026-12-17T05:30:01Z\"",
                                "\"last_success\": \"2026-12-17T05:20:00Z\"", "\"published\": null",
-                               "\"active_since\": \"2026-12-17T05:00:00Z\"", "\"id\": -5"}) {
+                               "\"active_since\": \"2026-12-17T05:00:00Z\"", "\"id\": -5",
+                               "\"failure\": \"not in the feed\"", "\"published_boot_ms\": null"}) {
     EXPECT_TRUE(json.contains(expected)) << expected << "\n" << json.toStdString();
   }
   EXPECT_EQ(StatusFromJson(json), record);
@@ -210,17 +213,23 @@ TEST(StatusRecordJson, RefusesWhatIsNotAWholeRecord) {
   EXPECT_EQ(StatusFromJson(QByteArray()), std::nullopt);
 }
 
-TEST(StatusRecordCities, KeepTheirTimesWhileConfiguredAndFollowTheQueue) {
+TEST(StatusRecordCities, KeepWhatIsKnownWhileConfigured) {
   StatusRecord record = ExampleRecord();
-  record.SetCities({2, 213});
-  EXPECT_EQ(record.Cities, (QList<CityPublication>{{2, {}}, {213, record.LastSuccess}}));
+  record.Cities[0].Failure = QStringLiteral("not in the feed");
+  record.SetCities({2, 213, 2});
+  EXPECT_EQ(record.Cities, (QList<CityPublication>{
+                               {2, {}, -1, {}}, {213, record.LastSuccess, -1, QStringLiteral("not in the feed")}, {2, {}, -1, {}}}));
 
   const QDateTime when(QDate(2026, 12, 17), QTime(6, 0, 0), Qt::UTC);
-  const PendingRename two{QStringLiteral("/o/city2.tmp"), QStringLiteral("/o/city2.txt")};
-  const PendingRename other{QStringLiteral("/o/city213.tmp"), QStringLiteral("/o/city213.txt")};
-  // Two entries for city 2, one rename failed: the other one succeeded all the same.
-  record.MarkPublished({two, two, other}, {two, other}, when);
-  EXPECT_EQ(record.Cities, (QList<CityPublication>{{2, when}, {213, record.LastSuccess}}));
+  record.MarkFailures({{2, QStringLiteral("rename failing: Is a directory")}, {999, QStringLiteral("not configured")}});
+  EXPECT_EQ(record.Cities[0].Failure, QStringLiteral("rename failing: Is a directory"));
+  EXPECT_EQ(record.Cities[2].Failure, QStringLiteral("rename failing: Is a directory")) << "both places of a city";
+  record.MarkPublished({2}, when, 4242);
+  EXPECT_EQ(record.Cities[0], (CityPublication{2, when, 4242, {}})) << "a publication clears the failure";
+  EXPECT_EQ(record.Cities[2], (CityPublication{2, when, 4242, {}}));
+  EXPECT_EQ(record.Cities[1].Failure, QStringLiteral("not in the feed"));
+  EXPECT_EQ(CityIdOfPath(QStringLiteral("/o/city-5.txt")), -5);
+  EXPECT_EQ(CityIdOfPath(QStringLiteral("/o/town5.txt")), std::nullopt);
 }
 
 class StatusWriterTest : public testing::Test {
