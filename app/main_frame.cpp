@@ -137,7 +137,6 @@ void CMainFrame::PublishPending() {
     if (id && !error.isEmpty()) failing.append({*id, QStringLiteral("rename failing: ") + error});
   }
   Status.MarkFailures(failing);
-  statusWriter_.Save(Status);
 }
 
 // After the feed was processed the queue holds exactly the cities it wrote: every other

@@ -74,6 +74,7 @@ void CMainFrame::RunCycle() {
   RecordStatus(state);
   if (!Active) return;
   PublishPending();
+  statusWriter_.Save(Status);
   if (!IsAcquisitionDue(clock_.Now(), LastRequestTick, Settings.PeriodInMin)) return;
   SetRunState(RunState::Working);
   RecordStatus(RunState::Working);

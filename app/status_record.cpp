@@ -18,11 +18,6 @@ namespace {
 
 constexpr RunState kStates[] = {RunState::Stopped, RunState::Running, RunState::Working, RunState::Error};
 
-QJsonValue TimeValue(const QDateTime& time) {
-  if (!time.isValid()) return QJsonValue::Null;
-  return time.toUTC().toString(Qt::ISODate);
-}
-
 // Null stands for "never"; any other value must be a UTC time.
 std::optional<QDateTime> TimeFrom(const QJsonValue& value) {
   if (value.isNull()) return QDateTime();
@@ -49,8 +44,6 @@ std::optional<int64_t> BootMsFrom(const QJsonValue& value) {
   if (!IsWholeNumber(value)) return std::nullopt;
   return value.toInteger();
 }
-
-QJsonValue BootMsValue(int64_t ms) { return ms < 0 ? QJsonValue(QJsonValue::Null) : QJsonValue(static_cast<qint64>(ms)); }
 
 std::optional<QList<CityPublication>> CitiesFrom(const QJsonValue& value) {
   if (!value.isArray()) return std::nullopt;
@@ -147,32 +140,108 @@ QString StateName(RunState state) {
   return QStringLiteral("unknown");
 }
 
-QByteArray StatusToJson(const StatusRecord& record) {
-  QJsonArray cities;
-  for (const CityPublication& city : record.Cities) {
-    cities.append(QJsonObject{{QStringLiteral("id"), city.Id},
-                              {QStringLiteral("published"), TimeValue(city.Published)},
-                              {QStringLiteral("published_boot_ms"), BootMsValue(city.PublishedBootMs)},
-                              {QStringLiteral("failure"), city.Failure}});
+namespace {
+
+// The record is written by hand rather than through QJsonDocument: with a hundred
+// thousand cities that took a second, on the user-interface thread, at every change.
+void AppendQuoted(QByteArray& out, const QString& text) {
+  out += '"';
+  for (const char byte : text.toUtf8()) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (byte == '"' || byte == '\\') {
+      out += '\\';
+      out += byte;
+    } else if (code < 0x20) {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out += kHex[code >> 4];
+      out += kHex[code & 0xf];
+    } else {
+      out += byte;
+    }
   }
-  const QJsonObject object{
-      {QStringLiteral("program"), QStringLiteral("korvalen")},
-      {QStringLiteral("version"), record.Version},
-      {QStringLiteral("pid"), static_cast<qint64>(record.Pid)},
-      {QStringLiteral("state"), StateName(record.State)},
-      {QStringLiteral("active_since"), TimeValue(record.ActiveSince)},
-      {QStringLiteral("period_min"), record.PeriodInMin},
-      {QStringLiteral("last_acquisition"), TimeValue(record.LastAcquisition)},
-      {QStringLiteral("last_success"), TimeValue(record.LastSuccess)},
-      {QStringLiteral("last_error"), record.LastError},
-      {QStringLiteral("cities"), cities},
-      {QStringLiteral("boot_id"), record.BootId},
-      {QStringLiteral("active_since_boot_ms"), BootMsValue(record.ActiveSinceBootMs)},
-      {QStringLiteral("last_success_boot_ms"), BootMsValue(record.LastSuccessBootMs)},
-      {QStringLiteral("written"), TimeValue(record.Written)},
-      {QStringLiteral("written_boot_ms"), BootMsValue(record.WrittenBootMs)},
+  out += '"';
+}
+
+QByteArray TimeJson(const QDateTime& time) {
+  if (!time.isValid()) return QByteArrayLiteral("null");
+  return '"' + time.toUTC().toString(Qt::ISODate).toLatin1() + '"';
+}
+
+QByteArray BootMsJson(int64_t ms) { return ms < 0 ? QByteArrayLiteral("null") : QByteArray::number(static_cast<qint64>(ms)); }
+
+QByteArray QuotedJson(const QString& text) {
+  QByteArray out;
+  AppendQuoted(out, text);
+  return out;
+}
+
+// The cities of one publication share its time: each distinct time is formatted once.
+class TimeTexts {
+ public:
+  const QByteArray& Of(const QDateTime& time) {
+    if (!done_ || time != last_) {
+      last_ = time;
+      text_ = TimeJson(time);
+      done_ = true;
+    }
+    return text_;
+  }
+
+ private:
+  bool done_ = false;
+  QDateTime last_;
+  QByteArray text_;
+};
+
+void AppendCities(QByteArray& out, const QList<CityPublication>& cities) {
+  TimeTexts times;
+  out += "    \"cities\": [";
+  for (qsizetype i = 0; i < cities.size(); ++i) {
+    const CityPublication& city = cities.at(i);
+    out += i == 0 ? "\n        {\"id\": " : ",\n        {\"id\": ";
+    out += QByteArray::number(city.Id);
+    out += ", \"published\": ";
+    out += times.Of(city.Published);
+    out += ", \"published_boot_ms\": ";
+    out += BootMsJson(city.PublishedBootMs);
+    out += ", \"failure\": ";
+    AppendQuoted(out, city.Failure);
+    out += '}';
+  }
+  out += cities.isEmpty() ? "],\n" : "\n    ],\n";
+}
+
+}  // namespace
+
+QByteArray StatusToJson(const StatusRecord& record) {
+  const std::pair<const char*, QByteArray> head[] = {
+      {"program", QByteArrayLiteral("\"korvalen\"")},
+      {"version", QuotedJson(record.Version)},
+      {"pid", QByteArray::number(static_cast<qint64>(record.Pid))},
+      {"state", QuotedJson(StateName(record.State))},
+      {"active_since", TimeJson(record.ActiveSince)},
+      {"period_min", QByteArray::number(record.PeriodInMin)},
+      {"last_acquisition", TimeJson(record.LastAcquisition)},
+      {"last_success", TimeJson(record.LastSuccess)},
+      {"last_error", QuotedJson(record.LastError)},
   };
-  return QJsonDocument(object).toJson(QJsonDocument::Indented);
+  const std::pair<const char*, QByteArray> tail[] = {
+      {"boot_id", QuotedJson(record.BootId)},
+      {"active_since_boot_ms", BootMsJson(record.ActiveSinceBootMs)},
+      {"last_success_boot_ms", BootMsJson(record.LastSuccessBootMs)},
+      {"written", TimeJson(record.Written)},
+      {"written_boot_ms", BootMsJson(record.WrittenBootMs)},
+  };
+  QByteArray out;
+  out.reserve(1024 + record.Cities.size() * 96);
+  out += "{\n";
+  for (const auto& [name, value] : head) out += "    \"" + QByteArray(name) + "\": " + value + ",\n";
+  AppendCities(out, record.Cities);
+  for (const auto& [name, value] : tail) out += "    \"" + QByteArray(name) + "\": " + value + ",\n";
+  out.chop(2);
+  out += "\n}\n";
+  return out;
 }
 
 std::optional<StatusRecord> StatusFromJson(const QByteArray& json) {
