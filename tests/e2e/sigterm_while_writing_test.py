@@ -1,0 +1,55 @@
+"""100,000 regions in the feed, every one configured: the program downloads soon after
+start, and SIGTERM while it writes the city files ends it orderly within a bound, since
+the quit request is looked at between files."""
+
+import os
+import time
+
+from e2e_support import Session, check, run_test, wait_until
+
+REGIONS = 100_000
+FIRST_DOWNLOAD_BOUND = 10  # seconds; the target of 2 s is measured in bench/, not here
+QUIT_BOUND = 3  # seconds from SIGTERM to the end of the process; the target is 1 s
+
+
+def write_feed(path):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("<isolation-info>\n")
+        for region in range(1, REGIONS + 1):
+            f.write('<index region-id="%d" region-title="Region %d" level="2.%d" '
+                    'date="2020-05-12T14:30:00+03:00"><hourly-history><hourly level="2.1" '
+                    'date="2020-05-11T15:00:00+03:00"/></hourly-history></index>\n' % (region, region, region % 10))
+        f.write("</isolation-info>\n")
+
+
+def tmp_files(folder):
+    with os.scandir(folder) as entries:
+        return sum(1 for e in entries if e.name.endswith(".tmp"))
+
+
+def body(argv):
+    program, data_dir, artefacts = argv
+    with Session(program, data_dir, artefacts, "sigterm_while_writing") as s:
+        s.data_dir = os.path.join(s.root, "feed")
+        os.makedirs(s.data_dir)
+        write_feed(os.path.join(s.data_dir, "sample-feed.xml"))
+        url = s.start_feed_server()
+        s.write_profile(url, list(range(1, REGIONS + 1)), run=True, period=10)
+        proc = s.start_program(with_display=False)
+        check(wait_until(lambda: tmp_files(s.folder) >= 1000, FIRST_DOWNLOAD_BOUND + 60, step=0.02),
+              "no city files being written (program ended with %s)" % proc.poll())
+        written = tmp_files(s.folder)
+        check(written < REGIONS, "all %d files were written before the test could ask the program to end" % written)
+        asked = time.monotonic()
+        proc.terminate()
+        code = proc.wait(timeout=60)
+        took = time.monotonic() - asked
+        check(code == 0, "SIGTERM ended it with code %s" % code)
+        check(took <= QUIT_BOUND, "it took %.2f s to end after SIGTERM while writing the files" % took)
+        check(tmp_files(s.folder) + len([n for n in s.city_files() if n.endswith(".txt")]) < REGIONS,
+              "it wrote every file before it ended")
+        print("ended %.2f s after SIGTERM, %d files written when asked" % (took, written))
+
+
+if __name__ == "__main__":
+    run_test(body)
