@@ -3,6 +3,7 @@ start, and SIGTERM while it writes the city files ends it orderly within a bound
 the quit request is looked at between files."""
 
 import os
+import sys
 import time
 
 from e2e_support import Session, check, run_test, wait_until
@@ -42,13 +43,16 @@ def body(argv):
         check(written < REGIONS, "all %d files were written before the test could ask the program to end" % written)
         asked = time.monotonic()
         proc.terminate()
-        code = proc.wait(timeout=60)
+        ended = wait_until(lambda: proc.poll() is not None, QUIT_BOUND + 30, step=0.01)
         took = time.monotonic() - asked
-        check(code == 0, "SIGTERM ended it with code %s" % code)
+        # Said at once: removing a hundred thousand files at the end can take minutes.
+        print("%s %.2f s after SIGTERM, %d files written when asked" % ("ended" if ended else "still running", took, written))
+        sys.stdout.flush()
+        check(ended, "still running %.0f s after SIGTERM" % took)
+        check(proc.returncode == 0, "SIGTERM ended it with code %s" % proc.returncode)
         check(took <= QUIT_BOUND, "it took %.2f s to end after SIGTERM while writing the files" % took)
         check(tmp_files(s.folder) + len([n for n in s.city_files() if n.endswith(".txt")]) < REGIONS,
               "it wrote every file before it ended")
-        print("ended %.2f s after SIGTERM, %d files written when asked" % (took, written))
 
 
 if __name__ == "__main__":
