@@ -72,6 +72,10 @@ bool StatusRecord::operator==(const StatusRecord& other) const {
 }
 
 void StatusRecord::SetCities(const QList<int32_t>& ids) {
+  // Usually the very list given last time, which compares at once: a tick then costs
+  // nothing for the cities, however many there are.
+  if (ids == ids_) return;
+  ids_ = ids;
   const bool same = std::equal(ids.begin(), ids.end(), Cities.cbegin(), Cities.cend(),
                                [](int32_t id, const CityPublication& city) { return id == city.Id; });
   if (same) return;

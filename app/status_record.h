@@ -60,6 +60,7 @@ struct StatusRecord {
   // call to the next since the ids rarely change; rebuilt when they may have.
   const QMultiHash<int32_t, qsizetype>& Positions();
   QMultiHash<int32_t, qsizetype> positions_;
+  QList<int32_t> ids_;  // the ids last given, shared with the caller's list
 };
 
 // The city id of a city file's path ("<folder>/city<N>.txt" or ".tmp"); nullopt for another name.
