@@ -6,7 +6,7 @@
 
 #include "app/message_box_prompts.h"
 #include "app/qt_translation.h"
-#include "app/shutdown_signals.h"
+#include "platform/shutdown_signals.h"
 #include "platform/executable_path.h"
 #include "tray/qt_notification_area.h"
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <charconv>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include "output/process_feed.h"
 #include "platform/file_content.h"
 #include "platform/heap_tuning.h"
+#include "platform/program_arguments.h"
 #include "xml/utf8_text.h"
 
 namespace {
@@ -95,8 +97,9 @@ int main(int argc, char** argv) {
     if (!id) return Usage();
     cities.append(*id);
   }
-  const QString feedPath = QFile::decodeName(argv[1]);
-  const QString folder = QFile::decodeName(argv[2]);
+  const QStringList arguments = korvalen::ProgramArguments(argc, argv);
+  const QString feedPath = arguments.at(1);
+  const QString folder = arguments.at(2);
 
   korvalen::FileContent content;  // the text below reads these bytes in place
   const std::optional<korvalen::Utf8Text> text = ReadFeed(feedPath, content);

@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "app/command_line.h"
-#include "app/display_platform.h"
+#include "platform/display_platform.h"
 #include "app/korvalen_app.h"
 #include "app/program_version.h"
 #include "platform/heap_tuning.h"

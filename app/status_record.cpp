@@ -290,12 +290,6 @@ std::optional<StatusRecord> StatusFromJson(const QByteArray& json) {
   return record;
 }
 
-QString UserStateHome() {
-  const QString home = qEnvironmentVariable("XDG_STATE_HOME");
-  if (!home.isEmpty() && QDir::isAbsolutePath(home)) return home;
-  return QDir::homePath() + QStringLiteral("/.local/state");
-}
-
 QString StatusFilePath(const QString& stateHome) { return stateHome + QStringLiteral("/Korvalen/status.json"); }
 
 void StatusWriter::Save(const StatusRecord& record) {

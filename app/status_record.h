@@ -1,7 +1,8 @@
 #pragma once
 // The status record that monitoring reads: what the running program last did, kept in
-// $XDG_STATE_HOME/Korvalen/status.json and replaced whole (temporary file, then rename)
-// whenever a fact in it changes, so a reader never sees half a record.
+// Korvalen/status.json under the user's state folder (platform/state_home.h) and
+// replaced whole (temporary file, then rename) whenever a fact in it changes, so a
+// reader never sees half a record.
 
 #include <QByteArray>
 #include <QDateTime>
@@ -14,6 +15,7 @@
 
 #include "app/run_state.h"
 #include "platform/boot_clock.h"
+#include "platform/state_home.h"
 
 namespace korvalen {
 
@@ -72,8 +74,6 @@ std::optional<StatusRecord> StatusFromJson(const QByteArray& json);
 
 QString StateName(RunState state);
 
-// $XDG_STATE_HOME when it is an absolute path, ~/.local/state otherwise.
-QString UserStateHome();
 QString StatusFilePath(const QString& stateHome);
 
 // Writes a record whenever it differs from the one last written, stamped with the time

@@ -1,12 +1,10 @@
 #include "net/curl_transfer.h"
 
-#include <openssl/ssl.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <utility>
 
-#include "net/system_trust.h"
+#include "platform/private_socket.h"
+#include "platform/system_trust.h"
 
 namespace korvalen {
 namespace {
@@ -80,27 +78,7 @@ bool CurlTransfer::SetHeaders(const QStringList& lines) {
   return true;
 }
 
-CURLcode CurlTransfer::UseSystemTrust() {
-  // libcurl's own defaults name the system's list.
-  char* caFile = nullptr;
-  char* caPath = nullptr;
-  curl_easy_getinfo(easy_, CURLINFO_CAINFO, &caFile);
-  curl_easy_getinfo(easy_, CURLINFO_CAPATH, &caPath);
-  trustStore_ = SystemTrustStore(caFile, caPath);
-  if (trustStore_ == nullptr) return CURLE_OUT_OF_MEMORY;
-  const char* none = nullptr;  // libcurl reads nothing itself; the store has it all
-  for (CURLcode code : {Set(CURLOPT_CAINFO, none), Set(CURLOPT_CAPATH, none),
-                        Set(CURLOPT_SSL_CTX_FUNCTION, &CurlTransfer::OnSslContext),
-                        Set(CURLOPT_SSL_CTX_DATA, this)}) {
-    if (code != CURLE_OK) return code;
-  }
-  return CURLE_OK;
-}
-
-CURLcode CurlTransfer::OnSslContext(CURL*, void* context, void* self) {
-  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<CurlTransfer*>(self)->trustStore_);
-  return CURLE_OK;
-}
+CURLcode CurlTransfer::UseSystemTrust() { return korvalen::UseSystemTrust(easy_); }
 
 CurlTransfer::SendResult CurlTransfer::Send() {
   Drive(&CurlTransfer::HeadEnded);
@@ -172,7 +150,7 @@ void CurlTransfer::WaitForNetwork() {
   if (left <= Clock::duration::zero()) return Finish(EasyError(CURLE_OPERATION_TIMEDOUT));
   // Rounded up: a wait cut a fraction short would only be followed by another.
   const auto waitMs = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-  curl_waitfd quit{quitFd_, CURL_WAIT_POLLIN, 0};
+  curl_waitfd quit{static_cast<curl_socket_t>(quitFd_), CURL_WAIT_POLLIN, 0};
   const unsigned quitCount = quitFd_ >= 0 ? 1 : 0;
   int ready = 0;
   const Clock::time_point start = Clock::now();
@@ -262,7 +240,7 @@ curl_socket_t CurlTransfer::OnOpenSocket(void* self, curlsocktype, curl_sockaddr
   auto* transfer = static_cast<CurlTransfer*>(self);
   transfer->phase_ = Phase::Connecting;
   transfer->idle_ = Clock::duration::zero();
-  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+  return OpenPrivateSocket(address->family, address->socktype, address->protocol);
 }
 
 int CurlTransfer::OnRequestReady(void* self, char*, char*, int, int) {

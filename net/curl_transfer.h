@@ -16,7 +16,6 @@
 #include <type_traits>
 #include <vector>
 
-typedef struct x509_store_st X509_STORE;
 
 namespace korvalen {
 
@@ -87,7 +86,6 @@ class CurlTransfer {
   static int OnResolverStart(void*, void*, void* self);
   static curl_socket_t OnOpenSocket(void* self, curlsocktype, curl_sockaddr* address);
   static int OnRequestReady(void* self, char*, char*, int, int);
-  static CURLcode OnSslContext(CURL*, void* context, void* self);
   void NoteHeaderLine(const QByteArray& line);
   void AppendBody(const char* data, qsizetype size);
   void Drive(bool (CurlTransfer::*reached)() const);
@@ -121,7 +119,6 @@ class CurlTransfer {
   std::chrono::milliseconds receiveLimit_{0};
   std::chrono::milliseconds lookupLimit_{0};
   int quitFd_ = -1;
-  X509_STORE* trustStore_ = nullptr;
   Phase phase_ = Phase::Connecting;
   Clock::time_point lookupStart_;
   // Time spent waiting for the network since it last answered. Only time inside the

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "output/city_file_text.h"
-#include "output/whole_file_writer.h"
+#include "platform/whole_file_writer.h"
 #include "platform/debug_output.h"
 #include "platform/file_ops.h"
 #include "platform/utc_offset.h"

@@ -1,6 +1,9 @@
 #pragma once
-// The per-user autostart list: one XDG autostart entry per name,
-// <configHome>/autostart/<name>.desktop, whose Exec names the program to start.
+// The per-user autostart list: on Linux one XDG autostart entry per name,
+// <configHome>/autostart/<name>.desktop, whose Exec names the program to start; on
+// Windows the value of that name under the key
+// HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Run (configHome is not
+// used there).
 
 #include <QString>
 #include <optional>
@@ -23,11 +26,12 @@ class AutostartList {
   // Deletes the entry of `name`; an absent entry is no error.
   bool Remove(const QString& name);
 
-  // The entry's file path; empty when `name` cannot be a file name.
+  // Where the entry lives (a file path, or the registry value's full name); empty when
+  // `name` cannot name an entry.
   QString EntryPath(const QString& name) const;
 
  private:
-  QString folder_;
+  QString folder_;  // the entries' folder, or the registry key
 };
 
 }  // namespace korvalen

@@ -44,14 +44,15 @@ bool InstanceLock::Acquire() {
                     .arg(QString::fromLocal8Bit(std::strerror(error))));
     return true;
   }
-  fd_ = fd;
+  native_ = fd;
+  held_ = true;
   return true;
 }
 
 void InstanceLock::Release() {
-  if (fd_ < 0) return;
-  ::close(fd_);
-  fd_ = -1;
+  if (!held_) return;
+  ::close(static_cast<int>(native_));
+  held_ = false;
 }
 
 }  // namespace korvalen

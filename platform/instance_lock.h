@@ -1,9 +1,11 @@
 #pragma once
-// A machine-wide single-instance lock by name. It lives in an abstract Unix socket
-// address that the process binds: the kernel frees it when the process ends in any
-// way, kill -9 included, so no stale lock file can keep the program from starting.
+// A machine-wide single-instance lock by name, which the system frees when the process
+// ends in any way, a kill included, so nothing stale can keep the program from starting:
+// on Linux an abstract Unix socket address the process binds, on Windows the named
+// semaphore "Global\<name>".
 
 #include <QString>
+#include <cstdint>
 
 namespace korvalen {
 
@@ -20,11 +22,12 @@ class InstanceLock {
   // facility still runs the program rather than running nothing.
   bool Acquire();
   void Release();
-  bool Held() const { return fd_ >= 0; }
+  bool Held() const { return held_; }
 
  private:
   QString name_;
-  int fd_ = -1;
+  bool held_ = false;
+  std::intptr_t native_ = 0;  // the descriptor or handle that holds the lock
 };
 
 }  // namespace korvalen

@@ -1,13 +1,13 @@
 #include "platform/profile_store.h"
 
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStringList>
 #include <QVariant>
 #include <limits>
 #include <optional>
 
 #include "platform/debug_output.h"
+#include "platform/profile_settings.h"
 
 namespace korvalen {
 namespace {
@@ -48,22 +48,11 @@ std::optional<int32_t> AsInt32(const QVariant& value) {
 
 }  // namespace
 
-ProfileStore::ProfileStore(const QString& configHome) {
-#ifdef Q_OS_WIN
-  Q_UNUSED(configHome);
-  settings_ = std::make_unique<QSettings>(
-      QStringLiteral("HKEY_CURRENT_USER\\Software\\Tarnwick\\Korvalen"), QSettings::NativeFormat);
-#else
-  settings_ = std::make_unique<QSettings>(configHome + QStringLiteral("/Tarnwick/Korvalen.conf"),
-                                          QSettings::IniFormat);
-#endif
-}
+ProfileStore::ProfileStore(const QString& configHome) : settings_(OpenProfileSettings(configHome)) {}
 
 ProfileStore::~ProfileStore() = default;
 
-QString ProfileStore::UserConfigHome() {
-  return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-}
+QString ProfileStore::UserConfigHome() { return UserProfileHome(); }
 
 QString ProfileStore::Location() const { return settings_->fileName(); }
 

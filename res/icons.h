@@ -12,6 +12,7 @@ namespace korvalen {
 inline constexpr std::array<int, 6> kIconSizes{16, 24, 32, 48, 64, 128};
 
 // The Qt resource path of the SVG of an icon id (":/..."), or empty when there is none.
+// Only where the pictures are rendered at run time (Qt with its SVG module).
 QString IconSvgPath(uint32_t id);
 
 // The icon of that id with a pixmap for each of kIconSizes; a null QIcon when there is none.

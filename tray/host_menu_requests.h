@@ -25,7 +25,7 @@ std::optional<QPoint> TakeHostMenuPosition();
 // follow the requests seen.
 void ForgetHostMenuRequests();
 
-// What the watch does with each call that arrives: keeps the position of a menu request to
+// What the watch does with each call that arrives (with D-Bus only): keeps the position of a menu request to
 // the tray item, ignores everything else.
 void NoteHostMenuRequest(const QDBusMessage& message);
 

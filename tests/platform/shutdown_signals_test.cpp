@@ -8,7 +8,7 @@
 #include <csignal>
 #include <vector>
 
-#include "app/shutdown_signals.h"
+#include "platform/shutdown_signals.h"
 
 namespace korvalen::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <array>
 #include <optional>
 
-#include "app/display_platform.h"
+#include "platform/display_platform.h"
 #include "debug_capture.h"
 #include "qt_printers.h"
 

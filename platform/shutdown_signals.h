@@ -1,12 +1,12 @@
 #pragma once
-// SIGTERM and SIGINT turned into a call on the event loop (a self-pipe read by a
-// QSocketNotifier), so the program ends the orderly way instead of mid-write.
+// The system's requests to end turned into a call on the event loop, so the program ends
+// the orderly way instead of mid-write: on Linux SIGTERM and SIGINT (through a self-pipe
+// read by a QSocketNotifier), on Windows the console's Ctrl+C and Ctrl+Break.
 
 #include <QObject>
 #include <functional>
 #include <memory>
 
-class QSocketNotifier;
 
 namespace korvalen {
 
@@ -25,14 +25,15 @@ class ShutdownSignals : public QObject {
   // False when the pipe or the handlers could not be set up (the signals then kill as usual).
   bool Installed() const { return installed_; }
   // Readable from the arrival of a signal until the event loop has handled it; -1 when
-  // not installed. For a blocking wait that must end early when a signal comes.
+  // not installed, and always on Windows. For a blocking wait that must end early when a
+  // signal comes.
   int QuitRequestFd() const;
 
  private:
   void Drain();
 
   std::function<void(int)> onSignal_;
-  std::unique_ptr<QSocketNotifier> notifier_;
+  std::unique_ptr<QObject> notifier_;  // wakes the event loop when a request came
   bool installed_ = false;
 };
 

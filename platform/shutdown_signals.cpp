@@ -1,4 +1,4 @@
-#include "app/shutdown_signals.h"
+#include "platform/shutdown_signals.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -46,8 +46,9 @@ ShutdownSignals::ShutdownSignals(std::function<void(int)> onSignal) : onSignal_(
     DebugOutput(QStringLiteral("Korvalen::ShutdownSignals - no pipe, signals end the program at once\n"));
     return;
   }
-  notifier_ = std::make_unique<QSocketNotifier>(pipeFds[0], QSocketNotifier::Read);
-  connect(notifier_.get(), &QSocketNotifier::activated, this, &ShutdownSignals::Drain);
+  auto notifier = std::make_unique<QSocketNotifier>(pipeFds[0], QSocketNotifier::Read);
+  connect(notifier.get(), &QSocketNotifier::activated, this, &ShutdownSignals::Drain);
+  notifier_ = std::move(notifier);
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);

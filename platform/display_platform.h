@@ -1,5 +1,6 @@
 #pragma once
-// Which of Qt's platforms the program runs on. With no display at all, or with one that
+// Which of Qt's platforms the program runs on (Linux; on Windows there is always the
+// desktop, and nothing here changes Qt's choice). With no display at all, or with one that
 // cannot be opened (X display unreachable, Wayland plugin missing, compositor gone), it
 // runs on Qt's offscreen platform (no tray icon, acquisition on schedule) instead of
 // aborting at start.

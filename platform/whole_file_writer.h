@@ -7,8 +7,9 @@
 namespace korvalen {
 
 // Replaces whatever stands at `path` with a new regular file (mode 0644 before the
-// umask) holding `bytes`. Returns 0, or the errno of the failed removal, open, write
-// or close; after a failed write or close the file is removed.
+// umask on Linux) holding `bytes`, its data on the disk on Windows before it returns.
+// Returns 0, or the system's error code (errno, or Windows' own) of the failed
+// removal, open, write, flush or close; after a failed write the file is removed.
 int WriteWholeFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace korvalen

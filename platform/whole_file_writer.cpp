@@ -1,4 +1,4 @@
-#include "output/whole_file_writer.h"
+#include "platform/whole_file_writer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
