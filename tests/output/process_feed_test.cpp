@@ -7,6 +7,8 @@
 #include "debug_capture.h"
 #include "file_helpers.h"
 #include "output/city_files.h"
+#include "platform/file_ops.h"
+#include "platform/whole_file_writer.h"
 #include "qt_printers.h"
 
 namespace korvalen {
@@ -43,7 +45,7 @@ TEST_P(ProcessFeedTest, WritesTheConfiguredRegions) {
   QStringList lines;
   QStringList names;
   for (int32_t id : c.Written) {
-    const QString stem = dir_.path() + QStringLiteral("/city%1").arg(id);
+    const QString stem = JoinPath(dir_.path(), QStringLiteral("city%1").arg(id));
     if (!expected.contains(PendingRename{stem + ".tmp", stem + ".txt"})) expected.append({stem + ".tmp", stem + ".txt"});
     lines.append(QStringLiteral("Korvalen::SaveCityInfo #%1\n").arg(id));
     names.append(QStringLiteral("city%1.tmp").arg(id));
@@ -175,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class OutputProcessFeedFilesTest : public ::testing::Test {
  protected:
-  QString Path(const QString& name) const { return dir_.filePath(name); }
+  QString Path(const QString& name) const { return JoinPath(dir_.path(), name); }
   QTemporaryDir dir_;
   CityFiles files_;
   test::DebugCapture debug_;
@@ -197,6 +199,9 @@ TEST_F(OutputProcessFeedFilesTest, TitleWithGreaterThanAndLineBreak) {
 // One city that cannot be written fails the feed, but the others are still written.
 TEST_F(OutputProcessFeedFilesTest, FailedCityDoesNotStopTheOthers) {
   ASSERT_TRUE(QDir(dir_.path()).mkdir("city2.tmp"));
+  // The system's own code for a folder that stands under the name (EISDIR, or Windows' access denied).
+  const int folderThere = WriteWholeFile(Path("city2.tmp"), "x");
+  ASSERT_NE(folderThere, 0);
   const QString text = Feed(Region("1", "A") + Region("2", "B") + Region("3", "C"));
   EXPECT_FALSE(ProcessFeed(text, {1, 2, 3}, dir_.path(), files_));
   EXPECT_EQ(files_.PendingRenames.size(), 2);
@@ -204,7 +209,7 @@ TEST_F(OutputProcessFeedFilesTest, FailedCityDoesNotStopTheOthers) {
   EXPECT_EQ(files_.PendingRenames.value(1).TempPath, Path("city3.tmp"));
   EXPECT_EQ(debug_.Lines(), (QStringList{"Korvalen::SaveCityInfo #1\n",
                                          "\nKorvalen::SaveCityInfo ERROR - Can't open file '" + Path("city2.tmp") +
-                                             "', ERROR=21.\n\n",
+                                             "', ERROR=" + QString::number(folderThere) + ".\n\n",
                                          "Korvalen::SaveCityInfo #3\n"}));
 }
 
