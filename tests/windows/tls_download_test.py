@@ -43,11 +43,17 @@ def server_cert(folder, name, ca, host):
     return key, cert
 
 
+class QuietHandler(http.server.SimpleHTTPRequestHandler):
+    def __init__(self, *args, **kwargs):
+        super().__init__(*args, directory=DATA, **kwargs)
+
+    def log_message(self, *args):
+        pass
+
+
 def serve(cert):
     key, pem = cert
-    handler = lambda *a: http.server.SimpleHTTPRequestHandler(*a, directory=DATA)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    server.RequestHandlerClass.log_message = lambda *a: None
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), QuietHandler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(pem, key)
     server.socket = context.wrap_socket(server.socket, server_side=True)
