@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
-#include "res/resource_ids.h"
 
 // Resources of a static library are linked in only when something refers to them.
 static void InitIconResources() { Q_INIT_RESOURCE(korvalen_icons); }
@@ -14,16 +13,7 @@ static void InitIconResources() { Q_INIT_RESOURCE(korvalen_icons); }
 namespace korvalen {
 
 QString IconSvgPath(uint32_t id) {
-  switch (id) {
-    case IDR_MAINFRAME:
-    case IDI_RUNNING:
-    case IDI_WORKING:
-    case IDI_STOPPED:
-    case IDI_ERROR:
-      break;
-    default:
-      return QString();
-  }
+  if (!HasIcon(id)) return QString();
   static const bool initialised = (InitIconResources(), true);
   (void)initialised;
   return QStringLiteral(":/korvalen/icons/%1.svg").arg(id);

@@ -1,7 +1,6 @@
 #include <QFile>
 
 #include "res/icons.h"
-#include "res/resource_ids.h"
 
 // Resources of a static library are linked in only when something refers to them.
 static void InitIconResources() { Q_INIT_RESOURCE(korvalen_icons); }
@@ -10,16 +9,7 @@ namespace korvalen {
 
 // The renderings made at build time, one file for each size.
 QIcon LoadIconResource(uint32_t id) {
-  switch (id) {
-    case IDR_MAINFRAME:
-    case IDI_RUNNING:
-    case IDI_WORKING:
-    case IDI_STOPPED:
-    case IDI_ERROR:
-      break;
-    default:
-      return QIcon();
-  }
+  if (!HasIcon(id)) return QIcon();
   static const bool initialised = (InitIconResources(), true);
   (void)initialised;
   QIcon icon;
