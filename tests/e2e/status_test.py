@@ -42,6 +42,10 @@ def status(s, wall_step=None, boot_ahead=0):
     env = s.base_env(with_display=False)
     if wall_step:
         env.update(LD_PRELOAD=FAKETIME_LIB, FAKETIME=wall_step, FAKETIME_DONT_FAKE_MONOTONIC="1")
+        # A sanitizer build refuses to start when another library is preloaded before its
+        # runtime; libfaketime only wraps the clock calls, which it may.
+        asan = env.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "verify_asan_link_order=0"
     args = [s.program, "--status"]
     if boot_ahead:
         args = ["unshare", "--time", "--boottime", str(boot_ahead), "--monotonic", str(boot_ahead)] + args
