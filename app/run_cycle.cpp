@@ -85,13 +85,17 @@ void CMainFrame::RunAcquisition() {
   Feed.Failed = false;
   RemoveFile();
   ObtainXML(Settings.Request);
+  // Asked to end: the program is on its way out and what is on air stays as it was. The
+  // rest of the cycle, a record of every city among it, would only hold the end up; the
+  // status check tells an ended program by its process anyway.
+  if (QuitRequested()) return;
   if (Feed.FeedText.isEmpty()) {
     Feed.Failed = true;
     if (Feed.ErrorText.isEmpty()) Status.LastError = QStringLiteral("The feed was empty");
   } else if (!ProcessFeed(Feed.FeedText)) {
+    if (QuitRequested()) return;
     Feed.Failed = true;
-    Status.LastError = QuitRequested() ? QStringLiteral("Asked to end before every city file was written")
-                                       : QStringLiteral("The feed could not be read, or a city file could not be written");
+    Status.LastError = QStringLiteral("The feed could not be read, or a city file could not be written");
   }
   RecordUnwrittenCities(Feed.Failed ? Status.LastError : QStringLiteral("not in the feed"));
   PublishPending();

@@ -67,19 +67,18 @@ bool ProcessFeed(const Utf8Text& text, const QList<int32_t>& cities, const QStri
   // regions read whole before the break; the one it cut through is never closed and
   // keeps its last good file on air.
   bool written = true;
-  bool stopped = false;
   // The filter keeps no region but the configured ones of "isolation-info", so each
-  // region handed over here is written. Once stopped, the rest is only read through.
-  const XmlElementFilter configured = ConfiguredRegions(cities);
-  const XmlElementFilter keep = [&](const XmlNode& element) {
-    return !(stopped && element.Parent->Parent == &document) && configured(element);
-  };
+  // region handed over here is written. A stop ends the pass: the rest is not read.
+  const XmlElementFilter keep = ConfiguredRegions(cities);
   const XmlElementDone writeRegion = [&](XmlNode& element) {
     if (element.Parent->Parent != &document) return false;  // not a region
-    stopped = stopped || (stop && stop());
-    Region region;
-    if (stopped || (ReadRegion(element, region) && !files.SaveCityInfo(&element, region.Id, region.Title, folder)))
+    if (stop && stop()) {
       written = false;
+      document.StopPass();
+      return true;
+    }
+    Region region;
+    if (ReadRegion(element, region) && !files.SaveCityInfo(&element, region.Id, region.Title, folder)) written = false;
     return true;
   };
   const bool parsed = document.ParseUtf8(text.Bytes(), keep, writeRegion);

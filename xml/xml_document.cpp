@@ -44,4 +44,8 @@ bool XmlDocument::ParseUtf8(QByteArray utf8, const XmlElementFilter& keep, const
   return LastResult == 0;
 }
 
+void XmlDocument::StopPass() {
+  if (Builder) Builder->StopPass();
+}
+
 }  // namespace korvalen

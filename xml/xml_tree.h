@@ -58,6 +58,7 @@ class XmlNode {
 enum class XmlBreakKind {
   None,               // the text was read to its end
   Malformed,          // not well-formed, or cut off
+  Stopped,            // the caller asked for the end of the pass (StopPass)
   TooManyAttributes,  // an element with more attributes than a feed ever carries
 };
 
@@ -94,6 +95,9 @@ class XmlDocument : public XmlNode {
   // of a conversion. With `keep`, the elements it turns down are left out of the tree;
   // with `done`, closed elements are handed to it and let go when it says so.
   bool ParseUtf8(QByteArray utf8, const XmlElementFilter& keep = {}, const XmlElementDone& done = {});
+  // From `done`: ends the pass under way after the element handed over, with Break
+  // Stopped, so that a caller asked to quit does not read the rest of a long text.
+  void StopPass();
   // Back to the empty document: no name, text, attributes or children; Nodes holds only itself.
   void Reset();
 

@@ -92,6 +92,7 @@ int32_t XmlTreeBuilder::Build(QByteArray text, qsizetype start, const XmlElement
   handed_over_.clear();
   closed_ = 0;
   second_reading_ = false;
+  stop_pass_ = false;
   if (CreationResult != 0) return CreationResult;
   if (!LoadInput(std::move(text), start)) return kXmlAttachFailed;
 
@@ -109,9 +110,10 @@ int32_t XmlTreeBuilder::Build(QByteArray text, qsizetype start, const XmlElement
     closed_ = 0;
     second_reading_ = true;
     result = ReadInput(document);
-    document.Break = first;
+    if (document.Break.Kind != XmlBreakKind::Stopped) document.Break = first;
   }
-  if (crowded_at_ != kNoCrowdedElement) document.Break = {XmlBreakKind::TooManyAttributes, LineAt(crowded_at_), {}};
+  if (crowded_at_ != kNoCrowdedElement && document.Break.Kind != XmlBreakKind::Stopped)
+    document.Break = {XmlBreakKind::TooManyAttributes, LineAt(crowded_at_), {}};
   ReleaseInput();
   keep_ = nullptr;
   done_ = nullptr;
@@ -243,6 +245,10 @@ int32_t XmlTreeBuilder::ReadNodes(XmlBreak& stop) {
       default: break;  // white space, CDATA, comments, processing instructions
     }
     if (result != 0) return result;
+    if (stop_pass_) {
+      stop.Kind = XmlBreakKind::Stopped;
+      return 0;
+    }
   }
   if (read != 0 || current_ != nullptr) {
     stop = parser_error_;

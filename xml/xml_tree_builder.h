@@ -40,6 +40,9 @@ class XmlTreeBuilder {
   int32_t Build(QByteArray text, qsizetype start, const XmlElementFilter& keep, const XmlElementDone& done,
                 XmlDocument& document);
 
+  // Ends the pass under way at the next node read; see XmlDocument::StopPass.
+  void StopPass() { stop_pass_ = true; }
+
   int32_t CreationResult = 0;
 
  private:
@@ -78,6 +81,7 @@ class XmlTreeBuilder {
   int32_t parser_error_column_ = 0;
   bool before_wrapper_ = true;
   const XmlElementFilter* keep_ = nullptr;
+  bool stop_pass_ = false;
   bool skip_subtree_ = false;  // the element just read was left out: step over its content
   const XmlElementDone* done_ = nullptr;
   // What `done` said of each element closed in the first reading of a broken text. The

@@ -1,6 +1,8 @@
 """100,000 regions in the feed, every one configured: the program downloads soon after
-start, and SIGTERM while it writes the city files ends it orderly within a bound, since
-the quit request is looked at between files."""
+start, and SIGTERM while it writes the city files ends it orderly, with most files still
+unwritten, since the quit request is looked at between files and ends the reading of
+the feed. The bound here only tells a program that ends from one that keeps writing;
+how fast it ends is measured by bench/quit_while_writing.py."""
 
 import os
 import sys
@@ -10,7 +12,10 @@ from e2e_support import Session, check, run_test, wait_until
 
 REGIONS = 100_000
 FIRST_DOWNLOAD_BOUND = 10  # seconds; the target of 2 s is measured in bench/, not here
-QUIT_BOUND = 3  # seconds from SIGTERM to the end of the process; the target is 1 s
+# Seconds from SIGTERM to the end. Writing every file takes minutes here; an orderly end
+# takes well under a second, but can wait for a disk busy writing back (the kernel holds
+# a writer there, and a handled signal does not cut that short).
+QUIT_BOUND = 60
 
 
 def write_feed(path):
@@ -28,8 +33,9 @@ def tmp_files(folder):
         return sum(1 for e in entries if e.name.endswith(".tmp"))
 
 
-def body(argv):
-    program, data_dir, artefacts = argv
+def quit_while_writing(program, data_dir, artefacts):
+    """Runs the program on the big feed, asks it to end once writing is under way, and
+    returns the seconds it took to end."""
     with Session(program, data_dir, artefacts, "sigterm_while_writing") as s:
         s.data_dir = os.path.join(s.root, "feed")
         os.makedirs(s.data_dir)
@@ -53,6 +59,11 @@ def body(argv):
         check(took <= QUIT_BOUND, "it took %.2f s to end after SIGTERM while writing the files" % took)
         check(tmp_files(s.folder) + len([n for n in s.city_files() if n.endswith(".txt")]) < REGIONS,
               "it wrote every file before it ended")
+        return took
+
+
+def body(argv):
+    quit_while_writing(*argv)
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "debug_capture.h"
@@ -211,6 +212,19 @@ TEST_F(OutputProcessFeedFilesTest, FailedCityDoesNotStopTheOthers) {
                                          "\nKorvalen::SaveCityInfo ERROR - Can't open file '" + Path("city2.tmp") +
                                              "', ERROR=" + QString::number(folderThere) + ".\n\n",
                                          "Korvalen::SaveCityInfo #3\n"}));
+}
+
+// A quit request between files: what was written stays queued, nothing after it is
+// written, and the feed is not read on to its end (a broken rest says nothing).
+TEST_F(OutputProcessFeedFilesTest, StopEndsThePassBetweenFiles) {
+  const QString text = Feed(Region("1", "A") + Region("2", "B") + Region("3", "C")) + "<broken";
+  int asked = 0;
+  EXPECT_FALSE(ProcessFeed(text, {1, 2, 3}, dir_.path(), files_, [&] { return ++asked > 1; }));
+  EXPECT_EQ(asked, 2);
+  ASSERT_EQ(files_.PendingRenames.size(), 1);
+  EXPECT_EQ(files_.PendingRenames.value(0).TempPath, Path("city1.tmp"));
+  EXPECT_FALSE(QFileInfo::exists(Path("city2.tmp")));
+  EXPECT_EQ(debug_.Lines(), QStringList{"Korvalen::SaveCityInfo #1\n"});
 }
 
 }  // namespace

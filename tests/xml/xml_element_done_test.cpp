@@ -88,5 +88,25 @@ TEST(XmlElementDoneTest, BrokenTextHandsOverEachElementOnce) {
   EXPECT_EQ(TopShape(document), u"a{"_s + kept.join(u',') + u'}');
 }
 
+// A caller asked to quit ends the pass from `done`: nothing after the element handed
+// over is read, a broken rest included, and the next pass reads to the end again.
+TEST(XmlElementDoneTest, StopPassEndsThePassAfterTheElementHandedOver) {
+  XmlDocument document;
+  QStringList seen;
+  const XmlElementDone stopAtTwo = [&](XmlNode& element) {
+    seen << Shape(element);
+    if (element.FindAttribute(u"n") != nullptr && element.FindAttribute(u"n")->Value == u"2") document.StopPass();
+    return true;
+  };
+  ASSERT_TRUE(document.ParseUtf8("<a><r n='1'/><r n='2'/><r n='3'/></a><broken", {}, stopAtTwo));
+  EXPECT_EQ(seen.join(u' '), u"r[n=1] r[n=2]"_s);
+  EXPECT_EQ(document.Break.Kind, XmlBreakKind::Stopped);
+
+  seen.clear();
+  ASSERT_TRUE(document.ParseUtf8("<a><r n='3'/></a>", {}, stopAtTwo));
+  EXPECT_EQ(seen.join(u' '), u"r[n=3] a"_s);
+  EXPECT_EQ(document.Break.Kind, XmlBreakKind::None);
+}
+
 }  // namespace
 }  // namespace korvalen
