@@ -52,8 +52,8 @@ class FeedDownloader {
       : clock_(clock), limits_(limits) {}
 
   // A descriptor that becomes readable when the program is asked to end (the read end
-  // of the signal handler's pipe): a download under way then stops at once. It is only
-  // watched, never read. -1: none.
+  // of the signal handler's pipe, on Windows a socket): a download under way then stops
+  // at once. It is only watched, never read. -1: none.
   void WatchQuitRequests(int fd) { quitFd_ = fd; }
   // Whether a quit request waits there now, for long work outside a download (the
   // writing of many city files) that must end early too. False when none is watched.

@@ -1,7 +1,8 @@
 #pragma once
 // The system's requests to end turned into a call on the event loop, so the program ends
 // the orderly way instead of mid-write: on Linux SIGTERM and SIGINT (through a self-pipe
-// read by a QSocketNotifier), on Windows the console's Ctrl+C and Ctrl+Break.
+// read by a QSocketNotifier); on Windows WM_CLOSE to the program's hidden window (class
+// "KorvalenFrame"), the end of the Windows session, and the console's Ctrl+C and Ctrl+Break.
 
 #include <QObject>
 #include <functional>
@@ -24,8 +25,8 @@ class ShutdownSignals : public QObject {
 
   // False when the pipe or the handlers could not be set up (the signals then kill as usual).
   bool Installed() const { return installed_; }
-  // Readable from the arrival of a signal until the event loop has handled it; -1 when
-  // not installed, and always on Windows. For a blocking wait that must end early when a
+  // Readable from the arrival of a signal until the event loop has handled it (on Windows
+  // a socket); -1 when there is none. For a blocking wait that must end early when a
   // signal comes.
   int QuitRequestFd() const;
 

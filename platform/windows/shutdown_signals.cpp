@@ -1,10 +1,14 @@
 #include "platform/shutdown_signals.h"
 
+// clang-format off
+#include <winsock2.h>
 #include <windows.h>
+// clang-format on
 
 #include <QWinEventNotifier>
 #include <atomic>
 #include <csignal>
+#include <thread>
 
 #include "platform/debug_output.h"
 #include "platform/windows/wide_text.h"
@@ -12,49 +16,185 @@
 namespace korvalen {
 namespace {
 
-HANDLE requested = nullptr;  // auto-reset: set by the console's thread, taken by the notifier
+// The program's hidden top-level window: WM_CLOSE to it is how another program (the
+// setup, a script, the task manager's "end task") asks Korvalen to end, and the end of
+// the Windows session reaches it too. It lives on a thread of its own, so that it answers
+// while the user-interface thread is inside a blocking download.
+constexpr wchar_t kWindowClass[] = L"KorvalenFrame";
+constexpr wchar_t kWindowTitle[] = L"Korvalen";
+constexpr UINT kEndThread = WM_APP + 1;
+// Windows gives a program a few seconds after WM_ENDSESSION before it ends it anyway.
+constexpr DWORD kEndSessionWaitMs = 4000;
+
+HANDLE requested = nullptr;  // auto-reset: set by the console's or the window's thread
+HANDLE ended = nullptr;      // manual-reset: set once the program has ended the orderly way
 std::atomic<int> lastRequest{0};
+SOCKET wakeRead = INVALID_SOCKET;   // readable from a request until Drain
+SOCKET wakeWrite = INVALID_SOCKET;
+
+void Request(int code) {
+  lastRequest = code;
+  if (wakeWrite != INVALID_SOCKET) {
+    const char byte = 1;
+    send(wakeWrite, &byte, 1, 0);
+  }
+  SetEvent(requested);
+}
 
 // Runs on a thread of the console's own; hands the request over and returns at once.
 BOOL WINAPI OnConsoleControl(DWORD type) {
   switch (type) {
     case CTRL_C_EVENT:
-      lastRequest = SIGINT;
-      break;
+      Request(SIGINT);
+      return TRUE;
     case CTRL_BREAK_EVENT:
-      lastRequest = SIGTERM;
-      break;
+      Request(SIGTERM);
+      return TRUE;
     default:
       return FALSE;  // the rest (close, log-off) reach the program through its window
   }
-  SetEvent(requested);
-  return TRUE;
+}
+
+LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_CLOSE:
+      Request(SIGTERM);
+      return 0;  // the window goes with the program, not before
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      // Returning lets Windows end the process: first let the program end its own way.
+      if (wParam != FALSE) {
+        Request(SIGTERM);
+        WaitForSingleObject(ended, kEndSessionWaitMs);
+      }
+      return 0;
+    case kEndThread:
+      DestroyWindow(window);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wParam, lParam);
+  }
+}
+
+// Creates the window and answers its messages until kEndThread. `created` is set either way.
+void RunFrameWindow(HANDLE created, HWND* window) {
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = FrameProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = kWindowClass;
+  RegisterClassW(&windowClass);
+  *window = CreateWindowExW(0, kWindowClass, kWindowTitle, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                            windowClass.hInstance, nullptr);
+  const DWORD error = GetLastError();
+  SetEvent(created);
+  if (*window == nullptr) {
+    DebugOutput(QStringLiteral("Korvalen::ShutdownSignals - no window: %1\n").arg(SystemErrorText(error)));
+    return;
+  }
+  MSG message;
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+  UnregisterClassW(kWindowClass, windowClass.hInstance);
+}
+
+// A connected pair of loopback sockets: a download waits on sockets only, and the read
+// end lets a request cut it short. False leaves both invalid (the request then still
+// ends the program, only not in the middle of a download).
+bool MakeWakePair() {
+  WSADATA data;
+  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int length = sizeof address;
+  const bool listening = listener != INVALID_SOCKET &&
+                         bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+                         listen(listener, 1) == 0;
+  if (listening) {
+    wakeWrite = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    if (wakeWrite != INVALID_SOCKET &&
+        connect(wakeWrite, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
+      wakeRead = accept(listener, nullptr, nullptr);
+  }
+  if (listener != INVALID_SOCKET) closesocket(listener);
+  u_long nonBlocking = 1;
+  if (wakeRead != INVALID_SOCKET && ioctlsocket(wakeRead, FIONBIO, &nonBlocking) == 0) return true;
+  if (wakeRead != INVALID_SOCKET) closesocket(wakeRead);
+  if (wakeWrite != INVALID_SOCKET) closesocket(wakeWrite);
+  wakeRead = wakeWrite = INVALID_SOCKET;
+  WSACleanup();
+  return false;
+}
+
+void CloseWakePair() {
+  if (wakeRead == INVALID_SOCKET) return;
+  closesocket(wakeRead);
+  closesocket(wakeWrite);
+  wakeRead = wakeWrite = INVALID_SOCKET;
+  WSACleanup();
+}
+
+std::thread frameThread;
+HWND frameWindow = nullptr;
+
+void StartFrameWindow() {
+  HANDLE created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  frameThread = std::thread(RunFrameWindow, created, &frameWindow);
+  WaitForSingleObject(created, INFINITE);
+  CloseHandle(created);
+}
+
+void StopFrameWindow() {
+  if (!frameThread.joinable()) return;
+  if (frameWindow != nullptr) PostMessageW(frameWindow, kEndThread, 0, 0);
+  frameThread.join();
+  frameWindow = nullptr;
 }
 
 }  // namespace
 
 ShutdownSignals::ShutdownSignals(std::function<void(int)> onSignal) : onSignal_(std::move(onSignal)) {
   requested = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  if (requested == nullptr) {
+  ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (requested == nullptr || ended == nullptr) {
     DebugOutput(QStringLiteral("Korvalen::ShutdownSignals - no event: %1\n").arg(SystemErrorText(GetLastError())));
     return;
   }
+  if (!MakeWakePair())
+    DebugOutput(QStringLiteral("Korvalen::ShutdownSignals - no loopback pair: a download is not cut short\n"));
   auto notifier = std::make_unique<QWinEventNotifier>(requested);
   connect(notifier.get(), &QWinEventNotifier::activated, this, &ShutdownSignals::Drain);
   notifier_ = std::move(notifier);
-  installed_ = SetConsoleCtrlHandler(OnConsoleControl, TRUE) != 0;
+  StartFrameWindow();
+  // Without a console (the usual case for this program) the console handler is moot.
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+  installed_ = frameWindow != nullptr;
 }
 
 ShutdownSignals::~ShutdownSignals() {
-  if (installed_) SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+  SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+  if (ended != nullptr) SetEvent(ended);
+  StopFrameWindow();
   notifier_.reset();
-  if (requested != nullptr) CloseHandle(requested);
-  requested = nullptr;
+  CloseWakePair();
+  for (HANDLE* event : {&requested, &ended}) {
+    if (*event != nullptr) CloseHandle(*event);
+    *event = nullptr;
+  }
 }
 
-int ShutdownSignals::QuitRequestFd() const { return -1; }
+// A SOCKET is a kernel handle, whose value fits an int.
+int ShutdownSignals::QuitRequestFd() const { return wakeRead == INVALID_SOCKET ? -1 : static_cast<int>(wakeRead); }
 
 void ShutdownSignals::Drain() {
+  char bytes[16];
+  while (wakeRead != INVALID_SOCKET && recv(wakeRead, bytes, sizeof bytes, 0) > 0) {
+  }
   const int request = lastRequest.exchange(0);
   if (request != 0 && onSignal_) onSignal_(request);
 }
