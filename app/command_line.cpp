@@ -9,6 +9,7 @@
 #include "app/status_check.h"
 #include "app/status_record.h"
 #include "platform/process_probe.h"
+#include "platform/starting_console.h"
 
 namespace korvalen {
 
@@ -36,10 +37,7 @@ void Describe(QCommandLineParser& parser) {
                      "running, no status).")));
 }
 
-void Print(std::FILE* stream, const QString& text) {
-  std::fputs(text.toLocal8Bit().constData(), stream);
-  std::fflush(stream);
-}
+void Print(std::FILE* stream, const QString& text) { PrintToStartingConsole(stream == stderr, text); }
 
 }  // namespace
 

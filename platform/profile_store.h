@@ -1,15 +1,15 @@
 #pragma once
-// The per-user application profile: sections of named integer and string values.
-// Here an INI file, <configHome>/Tarnwick/Korvalen.conf, one [section] per group.
+// The per-user application profile: sections of named integer and string values, kept
+// where the system keeps such things (profile_settings.h).
 
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <memory>
 
-class QSettings;
-
 namespace korvalen {
+
+class ProfileSettings;
 
 class ProfileStore {
  public:
@@ -21,14 +21,15 @@ class ProfileStore {
   // $XDG_CONFIG_HOME, or ~/.config when it is unset.
   static QString UserConfigHome();
 
-  // Where the values live (the INI file's path on this platform).
+  // Where the values live (the INI file's path, or the registry key's full name).
   QString Location() const;
 
   // The stored value, or `defaultValue` when it is absent. A stored value that is
-  // not a 32-bit signed integer also reads as `defaultValue` and is reported on
-  // the debug channel, so a hand-edited typo cannot become a silent zero.
+  // not a 32-bit signed integer also reads as `defaultValue` (in an INI file it is
+  // reported on the debug channel, so a hand-edited typo cannot become a silent zero).
   int32_t GetProfileInt(const QString& section, const QString& name, int32_t defaultValue) const;
-  // The stored text (an empty stored text stays empty), or `defaultValue` when absent.
+  // The stored text (an empty stored text stays empty), or `defaultValue` when absent
+  // or not stored as a text.
   QString GetProfileString(const QString& section, const QString& name,
                            const QString& defaultValue) const;
 
@@ -40,7 +41,7 @@ class ProfileStore {
   bool WriteProfileString(const QString& section, const QString& name, const QString& value);
 
  private:
-  std::unique_ptr<QSettings> settings_;
+  std::unique_ptr<ProfileSettings> settings_;
 };
 
 }  // namespace korvalen

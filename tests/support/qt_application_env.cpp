@@ -1,5 +1,8 @@
 // One QApplication for the whole test program, on Qt's offscreen platform unless the
-// test's environment names another.
+// test's environment names another. The Windows build's Qt has no offscreen platform:
+// asking for it there ends in a fatal message box that waits for a click (and Wine
+// hands no QT_ variable of the test's environment to the program), so on Windows the
+// tests use Qt's windows platform, on the X display Wine's windows go to.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +14,9 @@ namespace {
 class QtApplicationEnvironment : public testing::Environment {
  public:
   void SetUp() override {
+#ifndef _WIN32
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     app_ = std::make_unique<QApplication>(argc_, argv_);
     QApplication::setQuitOnLastWindowClosed(false);  // as the program runs
   }
