@@ -1,0 +1,130 @@
+#!/usr/bin/env python3
+"""korvalen.exe under Wine, end to end: a private network namespace with a loopback feed
+server, a private X display with a real XEmbed tray host (trayer), and a Wine prefix of
+the test's own whose registry holds the settings.
+
+The icon shows grey (stopped); a double click on it starts acquisition; the city files
+appear byte for byte as the Linux korvalen-feed writes them from the same feed; the icon
+turns green; the debugger output channel carries the program's lines, one per call, as a
+debugger sees them (debug_capture.exe); a second korvalen.exe ends at once with exit code
+0 while the first keeps running.
+
+usage: tray_e2e_test.py KORVALEN_EXE LINUX_FEED_TOOL WINE_RUN DATA_DIR ARTEFACTS_DIR DEBUG_CAPTURE
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import e2e_support as e2e  # noqa: E402
+from e2e_support import check, wait_until  # noqa: E402
+
+EXE, FEED_TOOL, WINE_RUN, DATA, ARTEFACTS, CAPTURE = sys.argv[1:7]
+CITIES = [213, 2, 54]
+GREY, GREEN, YELLOW = (188, 188, 188), (3, 219, 43), (212, 209, 72)
+SETTINGS_KEY = r"HKCU\Software\Tarnwick\Korvalen\Settings"
+
+
+def windows_path(path):
+    return "Z:" + path.replace("/", "\\")
+
+
+class Wine:
+    """The test's own prefix and its server, ended with the test."""
+
+    def __init__(self, session):
+        self.env = session.base_env()
+        self.env.update(WINEPREFIX=os.path.join(session.root, "wine"), WINEDEBUG="-all",
+                        WINEDLLOVERRIDES="mscoree,mshtml=", TZ="UTC")
+
+    def run(self, args, timeout=300, **env):
+        return subprocess.run(args, env=dict(self.env, **env), capture_output=True, timeout=timeout)
+
+    def __enter__(self):
+        self.run(["wineboot", "--init"])
+        return self
+
+    def __exit__(self, *exc):
+        self.run(["wineserver", "-k"])
+        return False
+
+    def set_value(self, name, kind, data):
+        done = self.run(["wine", "reg", "add", SETTINGS_KEY, "/v", name, "/t", kind, "/d", str(data), "/f"])
+        check(done.returncode == 0, f"reg add {name}: {done.stderr!r}")
+
+
+def tray_icon_box(picture, colour):
+    """The box around the pixels of `colour` in the tray host's strip at the top."""
+    points = [(x, y) for y in range(0, 40) for x in range(picture.width)
+              if all(abs(c - w) <= 12 for c, w in zip(picture.pixel(x, y), colour))]
+    if len(points) < 20:
+        return None
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+
+def linux_files(feed):
+    with tempfile.TemporaryDirectory() as out:
+        done = subprocess.run([FEED_TOOL, feed, out] + [str(c) for c in CITIES], env=dict(os.environ, TZ="UTC"),
+                              capture_output=True, timeout=60)
+        check(done.returncode == 0, f"the Linux korvalen-feed failed: {done.stderr!r}")
+        return {name: open(os.path.join(out, name), "rb").read() for name in sorted(os.listdir(out))}
+
+
+def body(_):
+    want = linux_files(os.path.join(DATA, "sample-feed.xml"))
+    with e2e.Session(EXE, DATA, ARTEFACTS, "wine_tray") as session:
+        session.start_x()
+        session.start_tray_host()
+        url = session.start_feed_server()
+        with Wine(session) as wine:
+            for name, kind, data in [("Request", "REG_SZ", url), ("Folder", "REG_SZ", windows_path(session.folder) + "\\"),
+                                     ("PeriodInMin", "REG_DWORD", 10), ("Run", "REG_DWORD", 0),
+                                     ("CityCnt", "REG_DWORD", len(CITIES))] + \
+                                    [(f"City{i}", "REG_DWORD", c) for i, c in enumerate(CITIES)]:
+                wine.set_value(name, kind, data)
+
+            channel = os.path.join(session.root, "debug-channel.txt")
+            program = session.spawn([WINE_RUN, CAPTURE, windows_path(channel), EXE], env=wine.env,
+                                    log_name="korvalen.log")
+            grey = [None]
+
+            def grey_icon():
+                grey[0] = tray_icon_box(session.screenshot("grey"), GREY)
+                return grey[0] is not None
+            check(wait_until(grey_icon, 120, step=1), "no grey icon in the tray host")
+            check(not session.city_files(), "files were written before acquisition was started")
+
+            x, y, w, h = grey[0]
+            # Under load Wine may see the two clicks too far apart; another double click
+            # then, never a single one.
+            for _ in range(4):
+                subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "--repeat", "2",
+                                "--delay", "120", "1"], env=session.base_env(), check=True)
+                if wait_until(lambda: session.city_files() == sorted(want), 30, step=0.5):
+                    break
+            check(session.city_files() == sorted(want),
+                  f"the double click did not publish the city files: {session.city_files()}")
+            for name, content in want.items():
+                with open(os.path.join(session.folder, name), "rb") as f:
+                    check(f.read() == content, f"{name} differs from the Linux korvalen-feed's")
+            def green_alone():
+                picture = session.screenshot("green")
+                return tray_icon_box(picture, GREEN) is not None and \
+                    tray_icon_box(picture, GREY) is None and tray_icon_box(picture, YELLOW) is None
+            check(wait_until(green_alone, 60, step=1), "the icon did not turn green, or another icon stayed beside it")
+
+            second = wine.run([WINE_RUN, EXE], timeout=180)
+            check(second.returncode == 0, f"a second korvalen.exe ended with {second.returncode}")
+            check(program.poll() is None, "the first korvalen.exe ended with the second")
+
+            with open(channel, "rb") as f:
+                calls = f.read().decode("utf-8").split("\x1e")
+            for city in CITIES:
+                check(f"Korvalen::SaveCityInfo #{city}\n" in calls,
+                      f"no debugger-channel call 'Korvalen::SaveCityInfo #{city}': {calls[:10]}")
+
+
+if __name__ == "__main__":
+    e2e.run_test(body)
