@@ -3,7 +3,10 @@
 server, a private X display with a real XEmbed tray host (trayer), and a Wine prefix of
 the test's own whose registry holds the settings.
 
-The icon shows grey (stopped); a double click on it starts acquisition; the city files
+The icon shows grey (stopped); its right-click menu offers "Настройки..." while
+stopped, which opens the settings dialog, whose OK writes the whole record into the
+registry with the registry types of each value; a double click on the icon starts
+acquisition; the city files
 appear byte for byte as the Linux korvalen-feed writes them from the same feed; the icon
 turns green; the debugger output channel carries the program's lines, one per call, as a
 debugger sees them (debug_capture.exe); a second korvalen.exe ends at once with exit code
@@ -49,6 +52,15 @@ class Wine:
         self.run(["wineserver", "-k"])
         return False
 
+    def value(self, name):
+        """(type, data) of a settings value as `reg query` shows it, or None when absent."""
+        done = self.run(["wine", "reg", "query", SETTINGS_KEY, "/v", name])
+        for line in done.stdout.decode(errors="replace").splitlines():
+            fields = line.split(None, 2)
+            if len(fields) >= 2 and fields[0] == name:
+                return fields[1], fields[2] if len(fields) > 2 else ""
+        return None
+
     def set_value(self, name, kind, data):
         done = self.run(["wine", "reg", "add", SETTINGS_KEY, "/v", name, "/t", kind, "/d", str(data), "/f"])
         check(done.returncode == 0, f"reg add {name}: {done.stderr!r}")
@@ -72,6 +84,73 @@ def linux_files(feed):
         return {name: open(os.path.join(out, name), "rb").read() for name in sorted(os.listdir(out))}
 
 
+def click(session, box, *args):
+    x, y, w, h = box
+    subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", *args],
+                   env=session.base_env(), check=True)
+
+
+def changed_box(before, after):
+    """The box around the pixels that differ between two screenshots."""
+    points = [(x, y) for y in range(0, after.height, 2) for x in range(0, after.width, 2)
+              if before.pixel(x, y) != after.pixel(x, y)]
+    if len(points) < 50:
+        return None
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    return min(xs), min(ys), max(xs) - min(xs) + 2, max(ys) - min(ys) + 2
+
+
+def dark_text_lines(picture, box):
+    """The boxes (x, y, w, h) of the lines of dark text inside a light box: the enabled
+    items of a menu (a disabled item's text and a separator are drawn light grey)."""
+    x0, y0, w, h = box
+    lines, current = [], None
+    for y in range(y0, y0 + h):
+        xs = [x for x in range(x0, x0 + w) if max(picture.pixel(x, y)) < 90]
+        if xs and current is None:
+            current = [min(xs), y, max(xs), y]
+        elif xs:
+            current = [min(current[0], min(xs)), current[1], max(current[2], max(xs)), y]
+        elif current is not None:
+            lines.append(current)
+            current = None
+    if current is not None:
+        lines.append(current)
+    # A mnemonic's underline and the menu's border are lines too thin for text.
+    return [(a, b, c - a + 1, d - b + 1) for a, b, c, d in lines if d - b >= 3]
+
+
+def confirm_settings(session, wine, icon, before):
+    """Right click: while stopped the menu has three enabled items ("Старт", "Настройки...",
+    "Выход"; "Стоп" is disabled); a click on the second opens the dialog, and its OK
+    writes the whole record. The proxy values were never stored: OK must write them too."""
+    check(wine.value("ProxyPort") is None, "the proxy port is stored before the dialog ran")
+    click(session, icon, "3")
+    menu = [None]
+
+    def menu_shown():
+        picture = session.screenshot("menu")
+        menu[0] = changed_box(before, picture)
+        return menu[0] is not None and dark_text_lines(picture, menu[0])
+    lines = wait_until(menu_shown, 30, step=0.5)
+    check(lines and len(lines) == 3, f"the menu while stopped should have 3 enabled items: {lines}")
+    click(session, lines[1], "1")
+    dialog = wait_until(lambda: session.xdotool("search", "--onlyvisible", "--name", "^Настройки$"), 60, step=0.5)
+    check(dialog, "the settings dialog did not open from the menu")
+    session.screenshot("settings")
+    subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0], "key", "Return"], env=session.base_env(), check=True)
+    check(wait_until(lambda: wine.value("ProxyPort") is not None, 60, step=1), "OK wrote no proxy port")
+    written = {name: wine.value(name) for name in ("ProxyPort", "ProxyUse", "ProxyIP", "PeriodInMin", "Run", "CityCnt",
+                                                   "Folder")}
+    want = {"ProxyPort": ("REG_DWORD", "0x1f90"), "ProxyUse": ("REG_DWORD", "0x0"), "ProxyIP": ("REG_SZ", "localhost"),
+            "PeriodInMin": ("REG_DWORD", "0xa"), "Run": ("REG_DWORD", "0x0"), "CityCnt": ("REG_DWORD", "0x3"),
+            "Folder": ("REG_SZ", windows_path(session.folder) + "\\")}
+    check(written == want, f"the dialog's OK wrote {written}, wanted {want}")
+    # The dialog lists the cities by name, and saves them in that order.
+    cities = sorted(wine.value(f"City{i}") for i in range(len(CITIES)))
+    check(cities == sorted(("REG_DWORD", hex(c)) for c in CITIES), f"the dialog's OK wrote the cities {cities}")
+
+
 def body(_):
     want = linux_files(os.path.join(DATA, "sample-feed.xml"))
     with e2e.Session(EXE, DATA, ARTEFACTS, "wine_tray") as session:
@@ -88,20 +167,20 @@ def body(_):
             channel = os.path.join(session.root, "debug-channel.txt")
             program = session.spawn([WINE_RUN, CAPTURE, windows_path(channel), EXE], env=wine.env,
                                     log_name="korvalen.log")
-            grey = [None]
+            grey = [None, None]
 
             def grey_icon():
-                grey[0] = tray_icon_box(session.screenshot("grey"), GREY)
+                grey[1] = session.screenshot("grey")
+                grey[0] = tray_icon_box(grey[1], GREY)
                 return grey[0] is not None
             check(wait_until(grey_icon, 120, step=1), "no grey icon in the tray host")
             check(not session.city_files(), "files were written before acquisition was started")
+            confirm_settings(session, wine, grey[0], grey[1])
 
-            x, y, w, h = grey[0]
             # Under load Wine may see the two clicks too far apart; another double click
             # then, never a single one.
             for _ in range(4):
-                subprocess.run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "--repeat", "2",
-                                "--delay", "120", "1"], env=session.base_env(), check=True)
+                click(session, grey[0], "--repeat", "2", "--delay", "120", "1")
                 if wait_until(lambda: session.city_files() == sorted(want), 30, step=0.5):
                     break
             check(session.city_files() == sorted(want),
