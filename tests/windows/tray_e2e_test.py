@@ -12,9 +12,10 @@ turns green; the debugger output channel carries the program's lines, one per ca
 debugger sees them (debug_capture.exe); a second korvalen.exe ends at once with exit code
 0 while the first keeps running.
 
-usage: tray_e2e_test.py KORVALEN_EXE LINUX_FEED_TOOL WINE_RUN DATA_DIR ARTEFACTS_DIR DEBUG_CAPTURE
+usage: tray_e2e_test.py KORVALEN_EXE LINUX_FEED_TOOL WINE_RUN DATA_DIR ARTEFACTS_DIR DEBUG_CAPTURE HOLD_FILE
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -23,7 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import e2e_support as e2e  # noqa: E402
 from e2e_support import check, wait_until  # noqa: E402
 
-EXE, FEED_TOOL, WINE_RUN, DATA, ARTEFACTS, CAPTURE = sys.argv[1:7]
+EXE, FEED_TOOL, WINE_RUN, DATA, ARTEFACTS, CAPTURE, HOLD = sys.argv[1:8]
 CITIES = [213, 2, 54]
 GREY, GREEN, YELLOW = (188, 188, 188), (3, 219, 43), (212, 209, 72)
 SETTINGS_KEY = r"HKCU\Software\Tarnwick\Korvalen\Settings"
@@ -120,19 +121,68 @@ def dark_text_lines(picture, box):
     return [(a, b, c - a + 1, d - b + 1) for a, b, c, d in lines if d - b >= 3]
 
 
+def open_menu(session, icon, before, name):
+    """Right-clicks the icon; the enabled items of the menu that appears."""
+    click(session, icon, "3")
+
+    def menu_shown():
+        picture = session.screenshot(name)
+        box = changed_box(before, picture)
+        return box is not None and dark_text_lines(picture, box)
+    return wait_until(menu_shown, 30, step=0.5)
+
+
+def start_by_double_click(session, icon, done):
+    # Under load Wine may see the two clicks too far apart; another double click then,
+    # never a single one.
+    for _ in range(4):
+        click(session, icon, "--repeat", "2", "--delay", "120", "1")
+        if wait_until(done, 30, step=0.5):
+            return True
+    return False
+
+
+def held_file_waits_for_release(session, wine, served, icon):
+    feed = open(os.path.join(served, "sample-feed.xml"), "rb").read()
+    changed = feed.replace('level="2.7" description="На улицах'.encode(), 'level="3.9" description="На улицах'.encode())
+    check(changed != feed, "the feed has no level to change")
+    with open(os.path.join(served, "changed.xml"), "wb") as f:
+        f.write(changed)
+    want = linux_files(os.path.join(served, "changed.xml"))
+    final, temp = (os.path.join(session.folder, "city213." + ext) for ext in ("txt", "tmp"))
+    old = open(final, "rb").read()
+    check(want["city213.txt"] != old, "the changed feed gives the same file")
+
+    holder = session.spawn([WINE_RUN, HOLD, windows_path(final)], env=wine.env, piped=True)
+    check(holder.stdout.readline().strip() == b"held", "hold_file.exe could not open the city file")
+    os.replace(os.path.join(served, "changed.xml"), os.path.join(served, "sample-feed.xml"))
+
+    lines = open_menu(session, icon, session.screenshot("running"), "menu-running")
+    check(lines and len(lines) == 2, f"the menu while running should have 2 enabled items (Стоп, Выход): {lines}")
+    click(session, lines[0], "1")
+    check(wait_until(lambda: tray_icon_box(session.screenshot("stopped"), GREY), 60, step=1),
+          "Стоп did not turn the icon grey")
+    check(start_by_double_click(session, icon, lambda: os.path.exists(temp)),
+          "the second acquisition wrote no new city213.tmp")
+    check(open(final, "rb").read() == old, "the held file was replaced")
+    check(wait_until(lambda: tray_icon_box(session.screenshot("working"), YELLOW), 60, step=1),
+          "the icon does not show Working while a file waits")
+
+    holder.stdin.write(b"go\n")
+    holder.stdin.flush()
+    check(holder.stdout.readline().strip() == b"released", "hold_file.exe did not let go")
+
+    def published():
+        return not os.path.exists(temp) and open(final, "rb").read() == want["city213.txt"]
+    check(wait_until(published, 60, step=0.5), "the new city213.txt was not published once released")
+
+
 def confirm_settings(session, wine, icon, before):
     """Right click: while stopped the menu has three enabled items ("Старт", "Настройки...",
     "Выход"; "Стоп" is disabled); a click on the second opens the dialog, and its OK
     writes the whole record. The proxy values were never stored: OK must write them too."""
     check(wine.value("ProxyPort") is None, "the proxy port is stored before the dialog ran")
-    click(session, icon, "3")
-    menu = [None]
-
-    def menu_shown():
-        picture = session.screenshot("menu")
-        menu[0] = changed_box(before, picture)
-        return menu[0] is not None and dark_text_lines(picture, menu[0])
-    lines = wait_until(menu_shown, 30, step=0.5)
+    lines = open_menu(session, icon, before, "menu")
     check(lines and len(lines) == 3, f"the menu while stopped should have 3 enabled items: {lines}")
     click(session, lines[1], "1")
     dialog = wait_until(lambda: session.xdotool("search", "--onlyvisible", "--name", "^Настройки$"), 60, step=0.5)
@@ -153,7 +203,9 @@ def confirm_settings(session, wine, icon, before):
 
 def body(_):
     want = linux_files(os.path.join(DATA, "sample-feed.xml"))
-    with e2e.Session(EXE, DATA, ARTEFACTS, "wine_tray") as session:
+    served = tempfile.TemporaryDirectory(prefix="korvalen-feed-")
+    shutil.copy(os.path.join(DATA, "sample-feed.xml"), served.name)
+    with served, e2e.Session(EXE, served.name, ARTEFACTS, "wine_tray") as session:
         session.start_x()
         session.start_tray_host()
         url = session.start_feed_server()
@@ -177,13 +229,7 @@ def body(_):
             check(not session.city_files(), "files were written before acquisition was started")
             confirm_settings(session, wine, grey[0], grey[1])
 
-            # Under load Wine may see the two clicks too far apart; another double click
-            # then, never a single one.
-            for _ in range(4):
-                click(session, grey[0], "--repeat", "2", "--delay", "120", "1")
-                if wait_until(lambda: session.city_files() == sorted(want), 30, step=0.5):
-                    break
-            check(session.city_files() == sorted(want),
+            check(start_by_double_click(session, grey[0], lambda: session.city_files() == sorted(want)),
                   f"the double click did not publish the city files: {session.city_files()}")
             for name, content in want.items():
                 with open(os.path.join(session.folder, name), "rb") as f:
@@ -197,6 +243,7 @@ def body(_):
             second = wine.run([WINE_RUN, EXE], timeout=180)
             check(second.returncode == 0, f"a second korvalen.exe ended with {second.returncode}")
             check(program.poll() is None, "the first korvalen.exe ended with the second")
+            held_file_waits_for_release(session, wine, served.name, grey[0])
 
             with open(channel, "rb") as f:
                 calls = f.read().decode("utf-8").split("\x1e")
