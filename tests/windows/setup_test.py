@@ -289,11 +289,14 @@ def start_program(install_dir_windows, folder, reference):
 
 
 def ended(program, by):
+    """korvalen.exe ended the orderly way, as a quit request ends it (exit code 0), not by
+    a crash or being killed."""
     try:
         program.wait(timeout=30)
     except subprocess.TimeoutExpired:
         program.kill()
         raise Failure("korvalen.exe still runs after %s ended" % by)
+    check(program.returncode == 0, "korvalen.exe ended with %d while %s ran" % (program.returncode, by))
 
 
 def install_over_running(setup, install_dir, program):
