@@ -12,7 +12,7 @@ turns green; the debugger output channel carries the program's lines, one per ca
 debugger sees them (debug_capture.exe); a second korvalen.exe ends at once with exit code
 0 while the first keeps running.
 
-usage: tray_e2e_test.py KORVALEN_EXE LINUX_FEED_TOOL WINE_RUN DATA_DIR ARTEFACTS_DIR DEBUG_CAPTURE HOLD_FILE
+usage: tray_e2e_test.py KORVALEN_EXE LINUX_FEED_TOOL WINE_RUN DATA_DIR ARTEFACTS_DIR DEBUG_CAPTURE HOLD_FILE SHELL_RESTART
 """
 import os
 import shutil
@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import e2e_support as e2e  # noqa: E402
 from e2e_support import check, wait_until  # noqa: E402
 
-EXE, FEED_TOOL, WINE_RUN, DATA, ARTEFACTS, CAPTURE, HOLD = sys.argv[1:8]
+EXE, FEED_TOOL, WINE_RUN, DATA, ARTEFACTS, CAPTURE, HOLD, SHELL_RESTART = sys.argv[1:9]
 CITIES = [213, 2, 54]
 GREY, GREEN, YELLOW = (188, 188, 188), (3, 219, 43), (212, 209, 72)
 SETTINGS_KEY = r"HKCU\Software\Tarnwick\Korvalen\Settings"
@@ -177,6 +177,21 @@ def held_file_waits_for_release(session, wine, served, icon):
     check(wait_until(published, 60, step=0.5), "the new city213.txt was not published once released")
 
 
+def icon_back_after_shell_restart(session, wine):
+    """Qt's icon window (its title is its class's name) loses its icon, then hears that
+    the taskbar was created again."""
+    check(wait_until(lambda: tray_icon_box(session.screenshot("before-restart"), GREEN), 30, step=1),
+          "no green icon before the shell's restart")
+    done = wine.run([WINE_RUN, SHELL_RESTART, "forget", "QTrayIconMessageWindow"], timeout=120)
+    check(done.returncode == 0, "the shell had no icon of the program to forget")
+    check(wait_until(lambda: tray_icon_box(session.screenshot("forgotten"), GREEN) is None, 30, step=0.5),
+          "the icon stayed in the tray after the shell forgot it")
+    done = wine.run([WINE_RUN, SHELL_RESTART, "announce"], timeout=120)
+    check(done.returncode == 0, "TaskbarCreated could not be broadcast")
+    check(wait_until(lambda: tray_icon_box(session.screenshot("after-restart"), GREEN), 60, step=1),
+          "the icon did not come back after the shell's restart")
+
+
 def confirm_settings(session, wine, icon, before):
     """Right click: while stopped the menu has three enabled items ("Старт", "Настройки...",
     "Выход"; "Стоп" is disabled); a click on the second opens the dialog, and its OK
@@ -244,6 +259,7 @@ def body(_):
             check(second.returncode == 0, f"a second korvalen.exe ended with {second.returncode}")
             check(program.poll() is None, "the first korvalen.exe ended with the second")
             held_file_waits_for_release(session, wine, served.name, grey[0])
+            icon_back_after_shell_restart(session, wine)
 
             with open(channel, "rb") as f:
                 calls = f.read().decode("utf-8").split("\x1e")
