@@ -5,8 +5,8 @@ the Start-menu shortcut, the uninstall entry and both programs' version resource
 icons are checked; the installed korvalen-feed.exe writes what the Linux tool writes;
 the installed korvalen.exe, configured through the registry, publishes city files from
 a loopback feed; a second setup over the running program asks it to quit and replaces
-its files; the uninstaller removes the program and keeps the settings, the city files
-and another program's start at log-on; a last cycle shows that it ends the program
+its files; the uninstaller removes the program and keeps the settings, the city files,
+the status record and another program's start at log-on; a last cycle shows that it ends the program
 running from there first and removes a start at log-on naming it, written in other
 letter case.
 
@@ -271,10 +271,16 @@ def configure(port, folder):
         reg_add(SETTINGS_KEY, "City%d" % i, "REG_DWORD", city)
 
 
+PROGRAM_LOGS = []  # each run's debug lines, shown when the test fails
+
+
 def start_program(install_dir_windows, folder, reference):
     step("installed korvalen.exe publishes from a loopback feed")
-    program = subprocess.Popen(["wine", install_dir_windows + "\\korvalen.exe"], stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    log_path = os.path.join(os.path.dirname(folder), "korvalen-%d.log" % (len(PROGRAM_LOGS) + 1))
+    PROGRAM_LOGS.append(log_path)
+    with open(log_path, "wb") as log:
+        program = subprocess.Popen(["wine", install_dir_windows + "\\korvalen.exe"], stdin=subprocess.DEVNULL,
+                                   stdout=log, stderr=log)
     wanted = {"city%d.txt" % c for c in CITIES}
     deadline = time.monotonic() + 120
     while not wanted <= set(os.listdir(folder)) and program.poll() is None and time.monotonic() < deadline:
@@ -322,6 +328,11 @@ def main():
         os.environ.pop("WINEPATH", None)
         try:
             run_road(work)
+        except Failure:
+            for path in PROGRAM_LOGS:
+                with open(path, errors="replace") as log:
+                    print("--- %s, last lines:\n%s" % (os.path.basename(path), "".join(log.readlines()[-15:])))
+            raise
         finally:
             subprocess.run(["wineserver", "-k"], capture_output=True)
 
@@ -367,6 +378,8 @@ def run_road(work):
     check(settings is not None and settings.get("CityCnt") == ("REG_DWORD", "0x%x" % len(CITIES)),
           "the settings are gone: %r" % settings)
     check_same_city_files(cities, reference, "the city files after uninstalling")
+    status = os.path.join(unix_path(local), "Korvalen", "status.json")
+    check(os.path.isfile(status), "the status record is gone: " + status)
     check(registry(RUN_KEY).get("Korvalen") == ("REG_SZ", other_program),
           "the start at log-on of another program was touched: %r" % (registry(RUN_KEY).get("Korvalen"),))
 
