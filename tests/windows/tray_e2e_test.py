@@ -122,14 +122,20 @@ def dark_text_lines(picture, box):
 
 
 def open_menu(session, icon, before, name):
-    """Right-clicks the icon; the enabled items of the menu that appears."""
+    """Right-clicks the icon; the enabled items of the menu that appears at the pointer
+    (its top at the pointer's height, moved left only as far as the screen's edge asks)."""
     click(session, icon, "3")
+    menu = [None]
 
     def menu_shown():
         picture = session.screenshot(name)
-        box = changed_box(before, picture)
-        return box is not None and dark_text_lines(picture, box)
-    return wait_until(menu_shown, 30, step=0.5)
+        menu[0] = changed_box(before, picture)
+        return menu[0] is not None and dark_text_lines(picture, menu[0])
+    lines = wait_until(menu_shown, 30, step=0.5)
+    x, y, w, _ = menu[0] if menu[0] else (0, 0, 0, 0)
+    px, py = icon[0] + icon[2] // 2, icon[1] + icon[3] // 2
+    check(abs(y - py) <= 12 and x <= px <= x + w + 4, f"the menu {menu[0]} is not at the pointer ({px}, {py})")
+    return lines
 
 
 def start_by_double_click(session, icon, done):
