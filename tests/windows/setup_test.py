@@ -68,7 +68,7 @@ def wine(*args, timeout=180, check_code=True):
     return done
 
 
-def wait_for_prefix_idle(timeout=180):
+def wait_for_prefix_idle(timeout=90):
     """Waits until every Windows process of the prefix has ended (the uninstaller runs on
     as a copy of itself after the program that was started returns)."""
     try:
