@@ -26,6 +26,8 @@ constexpr UINT kEndThread = WM_APP + 1;
 // Windows gives a program a few seconds after WM_ENDSESSION before it ends it anyway.
 constexpr DWORD kEndSessionWaitMs = 4000;
 
+DWORD frameThreadId = 0;
+DWORD uiThreadId = 0;
 HANDLE requested = nullptr;  // auto-reset: set by the console's or the window's thread
 HANDLE ended = nullptr;      // manual-reset: set once the program has ended the orderly way
 std::atomic<int> lastRequest{0};
@@ -66,38 +68,40 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       // Returning lets Windows end the process: first let the program end its own way.
       if (wParam != FALSE) {
         Request(SIGTERM);
-        WaitForSingleObject(ended, kEndSessionWaitMs);
+        // On the user-interface thread the orderly end can only follow this return.
+        if (GetCurrentThreadId() != uiThreadId) WaitForSingleObject(ended, kEndSessionWaitMs);
       }
       return 0;
-    case kEndThread:
-      DestroyWindow(window);
-      return 0;
     case WM_DESTROY:
-      PostQuitMessage(0);
+      if (GetCurrentThreadId() != uiThreadId) PostQuitMessage(0);  // ends the window's own thread
       return 0;
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
-// Creates the window and answers its messages until kEndThread. `created` is set either way.
+HWND CreateFrameWindow() {
+  return CreateWindowExW(0, kWindowClass, kWindowTitle, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+// Creates the window and answers its messages until kEndThread is posted to the thread.
+// `created` is set after the attempt, whatever its outcome.
 void RunFrameWindow(HANDLE created, HWND* window) {
-  WNDCLASSW windowClass{};
-  windowClass.lpfnWndProc = FrameProc;
-  windowClass.hInstance = GetModuleHandleW(nullptr);
-  windowClass.lpszClassName = kWindowClass;
-  RegisterClassW(&windowClass);
-  *window = CreateWindowExW(0, kWindowClass, kWindowTitle, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                            windowClass.hInstance, nullptr);
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue, for kEndThread
+  *window = CreateFrameWindow();
   const DWORD error = GetLastError();
+  frameThreadId = GetCurrentThreadId();
   SetEvent(created);
   if (*window == nullptr) {
-    DebugOutput(QStringLiteral("Korvalen::ShutdownSignals - no window: %1\n").arg(SystemErrorText(error)));
+    DebugOutput(QStringLiteral("Korvalen::ShutdownSignals - no window of its own: %1\n").arg(SystemErrorText(error)));
     return;
   }
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
-  UnregisterClassW(kWindowClass, windowClass.hInstance);
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+    if (message.hwnd == nullptr && message.message == kEndThread) DestroyWindow(*window);
+    DispatchMessageW(&message);
+  }
 }
 
 // A connected pair of loopback sockets: a download waits on sockets only, and the read
@@ -141,19 +145,37 @@ void CloseWakePair() {
 
 std::thread frameThread;
 HWND frameWindow = nullptr;
+HWND uiWindow = nullptr;  // the same window on the user-interface thread, when its own thread got none
 
+// Wine has been seen to refuse the window to the thread of its own now and then, without
+// an error code; the window is then made on the user-interface thread, where it answers
+// everything but a request during a download.
 void StartFrameWindow() {
+  uiThreadId = GetCurrentThreadId();
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = FrameProc;
+  windowClass.hInstance = GetModuleHandleW(nullptr);
+  windowClass.lpszClassName = kWindowClass;
+  RegisterClassW(&windowClass);
   HANDLE created = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   frameThread = std::thread(RunFrameWindow, created, &frameWindow);
   WaitForSingleObject(created, INFINITE);
   CloseHandle(created);
+  if (frameWindow != nullptr) return;
+  frameThread.join();
+  uiWindow = CreateFrameWindow();
+  if (uiWindow == nullptr)
+    DebugOutput(QStringLiteral("Korvalen::ShutdownSignals - no window: %1\n").arg(SystemErrorText(GetLastError())));
 }
 
 void StopFrameWindow() {
-  if (!frameThread.joinable()) return;
-  if (frameWindow != nullptr) PostMessageW(frameWindow, kEndThread, 0, 0);
-  frameThread.join();
-  frameWindow = nullptr;
+  if (frameThread.joinable()) {
+    PostThreadMessageW(frameThreadId, kEndThread, 0, 0);
+    frameThread.join();
+  }
+  if (uiWindow != nullptr) DestroyWindow(uiWindow);
+  frameWindow = uiWindow = nullptr;
+  UnregisterClassW(kWindowClass, GetModuleHandleW(nullptr));
 }
 
 }  // namespace
@@ -173,7 +195,7 @@ ShutdownSignals::ShutdownSignals(std::function<void(int)> onSignal) : onSignal_(
   StartFrameWindow();
   // Without a console (the usual case for this program) the console handler is moot.
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-  installed_ = frameWindow != nullptr;
+  installed_ = true;
 }
 
 ShutdownSignals::~ShutdownSignals() {

@@ -222,6 +222,27 @@ def confirm_settings(session, wine, icon, before):
     check(cities == sorted(("REG_DWORD", hex(c)) for c in CITIES), f"the dialog's OK wrote the cities {cities}")
 
 
+def status(wine):
+    done = wine.run([WINE_RUN, EXE, "--status"], timeout=180)
+    return done.returncode, done.stdout.decode(errors="replace")
+
+
+def status_while_running_then_quit(session, wine, program, served):
+    """--status reads the record the running program keeps under %LOCALAPPDATA%; WM_CLOSE
+    (taskkill without /f posts it to the program's windows) ends it the orderly way, with
+    the city files whole, and --status then knows it has ended."""
+    code, text = status(wine)
+    check(code == 0 and text.startswith("KORVALEN OK - running"), f"--status while it runs: {code} {text!r}")
+    wine.run(["wine", "taskkill", "/im", "korvalen.exe"], timeout=120)
+    check(wait_until(lambda: program.poll() is not None, 60, step=0.2), "korvalen.exe still runs after WM_CLOSE")
+    check(program.returncode == 0, f"korvalen.exe ended with {program.returncode} after WM_CLOSE")
+    for name, content in linux_files(os.path.join(served, "sample-feed.xml")).items():
+        with open(os.path.join(session.folder, name), "rb") as f:
+            check(f.read() == content, f"{name} is not whole after the quit")
+    code, text = status(wine)
+    check(code == 3 and "not running" in text, f"--status after the quit: {code} {text!r}")
+
+
 def body(_):
     want = linux_files(os.path.join(DATA, "sample-feed.xml"))
     served = tempfile.TemporaryDirectory(prefix="korvalen-feed-")
@@ -266,6 +287,8 @@ def body(_):
             check(program.poll() is None, "the first korvalen.exe ended with the second")
             held_file_waits_for_release(session, wine, served.name, grey[0])
             icon_back_after_shell_restart(session, wine)
+
+            status_while_running_then_quit(session, wine, program, served.name)
 
             with open(channel, "rb") as f:
                 calls = f.read().decode("utf-8").split("\x1e")

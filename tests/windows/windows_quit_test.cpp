@@ -37,6 +37,13 @@ QCoreApplication& App() {
 
 HWND FrameWindow() { return FindWindowW(L"KorvalenFrame", nullptr); }
 
+// The window comes from a thread of its own, which asks again when the system refuses it.
+HWND WaitForFrameWindow() {
+  HWND window = nullptr;
+  for (int waited = 0; (window = FrameWindow()) == nullptr && waited < kHangGuardMs; waited += 10) Sleep(10);
+  return window;
+}
+
 bool Readable(int fd) {
   fd_set set;
   FD_ZERO(&set);
@@ -67,7 +74,7 @@ TEST_F(WindowsQuitRequests, CloseToTheHiddenWindowReachesTheEventLoop) {
   std::atomic<int> got{0};
   ShutdownSignals quit([&](int code) { got = code; });
   ASSERT_TRUE(quit.Installed());
-  const HWND window = FrameWindow();
+  const HWND window = WaitForFrameWindow();
   ASSERT_NE(window, nullptr);
   wchar_t title[32] = {};
   GetWindowTextW(window, title, 32);
@@ -90,11 +97,11 @@ TEST_F(WindowsQuitRequests, CloseToTheHiddenWindowReachesTheEventLoop) {
 TEST_F(WindowsQuitRequests, TheWindowGoesWithTheProgramAndComesWithTheNext) {
   {
     ShutdownSignals quit([](int) {});
-    ASSERT_NE(FrameWindow(), nullptr);
+    ASSERT_NE(WaitForFrameWindow(), nullptr);
   }
   EXPECT_EQ(FrameWindow(), nullptr);
   ShutdownSignals again([](int) {});
-  EXPECT_NE(FrameWindow(), nullptr);
+  EXPECT_NE(WaitForFrameWindow(), nullptr);
 }
 
 // WM_ENDSESSION returns only once the program has ended its own way: after it returns,
@@ -112,7 +119,7 @@ TEST_F(WindowsQuitRequests, TheSessionsEndWaitsForTheOrderlyEnd) {
       quit.reset();
     });
   });
-  const HWND window = FrameWindow();
+  const HWND window = WaitForFrameWindow();
   ASSERT_NE(window, nullptr);
   DWORD_PTR query = 0;
   ASSERT_NE(SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, 0, SMTO_BLOCK, kHangGuardMs, &query), 0);
@@ -185,7 +192,7 @@ TEST_F(WindowsQuitRequests, CloseCutsADownloadUnderWayShort) {
   const SystemTickClock clock;
   FeedDownloader downloader(clock);  // the program's own deadline: a minute
   downloader.WatchQuitRequests(quit.QuitRequestFd());
-  const HWND window = FrameWindow();
+  const HWND window = WaitForFrameWindow();
   ASSERT_NE(window, nullptr);
   std::thread closer([&] {
     for (int waited = 0; !server.Answering() && waited < kHangGuardMs; waited += 5) Sleep(5);
