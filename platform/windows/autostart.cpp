@@ -4,26 +4,11 @@
 
 #include <vector>
 
+#include "platform/windows/registry_key.h"
 #include "platform/windows/wide_text.h"
 
 namespace korvalen {
 namespace {
-
-class RunKey {
- public:
-  RunKey(const QString& path, REGSAM access) {
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, Wide(path).c_str(), 0, access, &key_) != ERROR_SUCCESS) key_ = nullptr;
-  }
-  ~RunKey() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  RunKey(const RunKey&) = delete;
-  RunKey& operator=(const RunKey&) = delete;
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 bool UsableName(const QString& name) { return !name.isEmpty() && !name.contains(QChar(0)); }
 
@@ -41,7 +26,7 @@ QString AutostartList::EntryPath(const QString& name) const {
 // string is taken as stored, its variables unexpanded.
 std::optional<QString> AutostartList::RegisteredCommand(const QString& name) const {
   if (!UsableName(name)) return std::nullopt;
-  const RunKey key(folder_, KEY_READ);
+  const RegistryKey key(folder_, KEY_READ);
   if (key.get() == nullptr) return std::nullopt;
   const std::wstring value = Wide(name);
   DWORD type = 0;
@@ -60,17 +45,14 @@ std::optional<QString> AutostartList::RegisteredCommand(const QString& name) con
 
 bool AutostartList::Register(const QString& name, const QString& exePath) {
   if (!UsableName(name) || exePath.isEmpty()) return false;
-  const RunKey key(folder_, KEY_WRITE);
+  const RegistryKey key(folder_, KEY_WRITE);
   if (key.get() == nullptr) return false;
-  const std::wstring data = Wide(exePath);
-  const DWORD bytes = static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t));
-  return RegSetValueExW(key.get(), Wide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
-                        bytes) == ERROR_SUCCESS;
+  return WriteStringValue(key.get(), name, exePath);
 }
 
 bool AutostartList::Remove(const QString& name) {
   if (!UsableName(name)) return false;
-  const RunKey key(folder_, KEY_WRITE);
+  const RegistryKey key(folder_, KEY_WRITE);
   if (key.get() == nullptr) return false;
   const LSTATUS status = RegDeleteValueW(key.get(), Wide(name).c_str());
   return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;

@@ -5,36 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/windows/registry_key.h"
 #include "platform/windows/wide_text.h"
 
 namespace korvalen {
 namespace {
 
-// One section's key, open for as long as one read or write takes.
-class SectionKey {
- public:
-  SectionKey(const QString& path, bool create) {
-    const std::wstring name = Wide(path);
-    const LSTATUS status =
-        create ? RegCreateKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_,
-                                 nullptr)
-               : RegOpenKeyExW(HKEY_CURRENT_USER, name.c_str(), 0, KEY_READ, &key_);
-    if (status != ERROR_SUCCESS) key_ = nullptr;
-  }
-  ~SectionKey() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  SectionKey(const SectionKey&) = delete;
-  SectionKey& operator=(const SectionKey&) = delete;
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
-
 // The value's bytes when it is stored with `wanted` as its type; nothing otherwise.
 std::optional<std::vector<BYTE>> ReadTyped(const QString& keyPath, const QString& name, DWORD wanted) {
-  const SectionKey key(keyPath, false);
+  const RegistryKey key(keyPath, KEY_READ);
   if (key.get() == nullptr) return std::nullopt;
   const std::wstring value = Wide(name);
   for (int attempt = 0; attempt < 3; ++attempt) {
@@ -93,7 +72,7 @@ std::optional<QString> ProfileSettings::Text(const QString& section, const QStri
 
 QStringList ProfileSettings::ValueNames(const QString& section) const {
   QStringList names;
-  const SectionKey key(store_->Section(section), false);
+  const RegistryKey key(store_->Section(section), KEY_READ);
   if (key.get() == nullptr) return names;
   // A value name holds at most 16383 characters.
   std::vector<wchar_t> name(16384);
@@ -107,7 +86,7 @@ QStringList ProfileSettings::ValueNames(const QString& section) const {
 }
 
 bool ProfileSettings::WriteInt(const QString& section, const QString& name, int32_t value) {
-  const SectionKey key(store_->Section(section), true);
+  const RegistryKey key(store_->Section(section), KEY_READ | KEY_WRITE, true);
   if (key.get() == nullptr) return false;
   const DWORD number = static_cast<DWORD>(value);
   return RegSetValueExW(key.get(), Wide(name).c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number),
@@ -115,12 +94,9 @@ bool ProfileSettings::WriteInt(const QString& section, const QString& name, int3
 }
 
 bool ProfileSettings::WriteText(const QString& section, const QString& name, const QString& value) {
-  const SectionKey key(store_->Section(section), true);
+  const RegistryKey key(store_->Section(section), KEY_READ | KEY_WRITE, true);
   if (key.get() == nullptr) return false;
-  const std::wstring text = Wide(value);
-  const DWORD bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-  return RegSetValueExW(key.get(), Wide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                        bytes) == ERROR_SUCCESS;
+  return WriteStringValue(key.get(), name, value);
 }
 
 }  // namespace korvalen

@@ -4,17 +4,15 @@ its own: scripts/package windows builds it; it installs with /S; the installed f
 the Start-menu shortcut, the uninstall entry and both programs' version resources and
 icons are checked; the installed korvalen-feed.exe writes what the Linux tool writes;
 the installed korvalen.exe, configured through the registry, publishes city files from
-a loopback feed; a second setup over the running program asks it to quit and replaces
-its files; the uninstaller removes the program and keeps the settings, the city files,
-the status record and another program's start at log-on; a last cycle shows that it ends the program
-running from there first and removes a start at log-on naming it, written in other
-letter case.
+a loopback feed; a second setup replaces its files (the program stopped first, for now);
+the uninstaller removes the program and keeps the settings, the city files, the status
+record and another program's start at log-on; a last cycle shows that it removes a start
+at log-on naming it, written in other letter case.
 
 Needs root (the network namespace) and an X display (DISPLAY, as tests/windows/
 with-wine-prefix gives).
 
 usage: setup_test.py WINDOWS_BUILD_TREE LINUX_FEED_TOOL"""
-import ctypes
 import functools
 import http.server
 import os
@@ -26,7 +24,9 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import pe_resources  # noqa: E402
+from e2e_support import Failure, check, enter_private_network  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 TREE, LINUX_TOOL = sys.argv[1:3]
@@ -38,26 +38,8 @@ RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 SETTINGS_KEY = r"HKCU\Software\Tarnwick\Korvalen\Settings"
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
 def step(text):
     print("-- " + text, flush=True)
-
-
-def enter_private_network():
-    # Everything started from here on (Wine's server, the programs, the feed server) sees
-    # only a loopback of its own; the X server is still reached through its socket file.
-    libc = ctypes.CDLL(None, use_errno=True)
-    if libc.unshare(0x40000000) != 0:
-        raise Failure("no private network namespace: " + os.strerror(ctypes.get_errno()))
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
 
 
 def wine(*args, timeout=180, check_code=True):
@@ -294,31 +276,9 @@ def start_program(install_dir_windows, folder, reference):
     return program
 
 
-def ended(program, by):
-    """korvalen.exe ended the orderly way, as a quit request ends it (exit code 0), not by
-    a crash or being killed."""
-    try:
-        program.wait(timeout=30)
-    except subprocess.TimeoutExpired:
-        program.kill()
-        raise Failure("korvalen.exe still runs after %s ended" % by)
-    check(program.returncode == 0, "korvalen.exe ended with %d while %s ran" % (program.returncode, by))
-
-
 def stop_program(program):
     wine("taskkill", "/f", "/im", "korvalen.exe", check_code=False)
     program.wait(timeout=60)
-
-
-def install_over_running(setup, install_dir, program):
-    step("setup over the running korvalen.exe")
-    started = time.monotonic()
-    code = run_setup(setup)
-    check(code == 0, "the setup over a running Korvalen ended with %d" % code)
-    ended(program, "the setup")
-    print("   korvalen.exe quit, setup done in %.1f s" % (time.monotonic() - started))
-    check(same_bytes(os.path.join(DIST, "korvalen.exe"), os.path.join(install_dir, "korvalen.exe")),
-          "korvalen.exe was not replaced")
 
 
 # --- the whole road ----------------------------------------------------------------
@@ -370,9 +330,9 @@ def run_road(work):
     with open(os.path.join(install_dir, "korvalen.exe"), "ab") as f:
         f.write(b"an older korvalen.exe")
     program = start_program(install_dir_windows, cities, reference)
-    # The setup over the running program (install_over_running) is left out until the
-    # program's window is found to come up every time under Wine: in this road it now and
-    # then gets none, and the setup then rightly waits and gives up.
+    # The setup over the running program is left out until the program's window is found
+    # to come up every time under Wine: in this road it now and then gets none, and the
+    # setup then rightly waits and gives up.
     stop_program(program)
     check(run_setup(setup) == 0, "the setup over a stopped Korvalen failed")
     check(same_bytes(os.path.join(DIST, "korvalen.exe"), os.path.join(install_dir, "korvalen.exe")),
