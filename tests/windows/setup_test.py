@@ -291,6 +291,7 @@ def main():
         os.environ.update(WINEPREFIX=os.path.join(work, "wine"), WINEDEBUG="-all", TZ="UTC",
                           WINEDLLOVERRIDES="mscoree,mshtml=")
         os.environ.pop("WINEPATH", None)
+        subprocess.run([os.path.join(os.path.dirname(os.path.abspath(__file__)), "init-prefix")], check=True)
         try:
             run_road(work)
         except Failure:
