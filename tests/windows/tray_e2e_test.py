@@ -46,7 +46,8 @@ class Wine:
         return subprocess.run(args, env=dict(self.env, **env), capture_output=True, timeout=timeout)
 
     def __enter__(self):
-        self.run(["wineboot", "--init"])
+        done = self.run([os.path.join(os.path.dirname(os.path.abspath(__file__)), "init-prefix")])
+        check(done.returncode == 0, f"the Wine prefix could not be made: {done.stderr!r}")
         return self
 
     def __exit__(self, *exc):
@@ -102,9 +103,10 @@ def changed_box(before, after):
 
 
 def dark_text_lines(picture, box):
-    """The boxes (x, y, w, h) of the lines of dark text inside a light box: the enabled
-    items of a menu (a disabled item's text and a separator are drawn light grey)."""
-    x0, y0, w, h = box
+    """The boxes (x, y, w, h) of the lines of dark text inside a light box (None: the whole
+    picture): the enabled items of a menu (a disabled item's text and a separator are
+    drawn light grey)."""
+    x0, y0, w, h = box or (0, 0, picture.width, picture.height)
     lines, current = [], None
     for y in range(y0, y0 + h):
         xs = [x for x in range(x0, x0 + w) if max(picture.pixel(x, y)) < 90]
@@ -121,20 +123,62 @@ def dark_text_lines(picture, box):
     return [(a, b, c - a + 1, d - b + 1) for a, b, c, d in lines if d - b >= 3]
 
 
+def window_picture(session, window, name):
+    """One window's own pixels, kept as <artefacts>/<name>.png."""
+    ppm = os.path.join(session.root, name + ".ppm")
+    subprocess.run(["import", "-window", window, "-depth", "8", ppm], env=session.base_env(), check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    picture = e2e.Picture.read_ppm(ppm)
+    os.remove(ppm)
+    picture.write_png(os.path.join(session.artefacts, name + ".png"))
+    return picture
+
+
+def changed_text(session, before, name):
+    """The lines of dark text in what changed on the screen since `before`."""
+    picture = session.screenshot(name)
+    box = changed_box(before, picture)
+    return box and dark_text_lines(picture, box)
+
+
+def tooltip_lines(session, icon):
+    """Rests the pointer on the icon; the lines of text of the tooltip that shows."""
+    x, y, w, h = icon
+    session.xdotool("mousemove", "400", "300")
+    before = [None]
+
+    def no_tooltip():
+        # The screen below the tray strip is black but for a tooltip.
+        before[0] = session.screenshot("no-tooltip")
+        return all(max(before[0].pixel(px, py)) < 60 for py in range(40, 120, 2)
+                   for px in range(max(0, x - 200), before[0].width, 2))
+    check(wait_until(no_tooltip, 30, step=0.5), "a tooltip stays after the pointer left the icon")
+    # Entering the icon is not enough: the tooltip waits for the pointer to move over it.
+    session.xdotool("mousemove", str(x + w // 2 - 3), str(y + h // 2))
+    session.xdotool("mousemove", str(x + w // 2), str(y + h // 2))
+    lines = wait_until(lambda: changed_text(session, before[0], "tooltip"), 30, step=0.5)
+    session.xdotool("mousemove", "400", "300")
+    return [line for line in lines or [] if line[1] >= y + h]  # below the tray strip
+
+
 def open_menu(session, icon, before, name):
     """Right-clicks the icon; the enabled items of the menu that appears at the pointer
     (its top at the pointer's height, moved left only as far as the screen's edge asks)."""
     click(session, icon, "3")
+    px, py = icon[0] + icon[2] // 2, icon[1] + icon[3] // 2
     menu = [None]
 
     def menu_shown():
+        # The icon's tooltip may show first, below the pointer: only a box at the pointer
+        # is the menu.
         picture = session.screenshot(name)
         menu[0] = changed_box(before, picture)
-        return menu[0] is not None and dark_text_lines(picture, menu[0])
+        if menu[0] is None:
+            return None
+        x, y, w, _ = menu[0]
+        return abs(y - py) <= 12 and x <= px <= x + w + 4 and dark_text_lines(picture, menu[0])
     lines = wait_until(menu_shown, 30, step=0.5)
-    x, y, w, _ = menu[0] if menu[0] else (0, 0, 0, 0)
-    px, py = icon[0] + icon[2] // 2, icon[1] + icon[3] // 2
-    check(abs(y - py) <= 12 and x <= px <= x + w + 4, f"the menu {menu[0]} is not at the pointer ({px}, {py})")
+    check(lines, f"no menu at the pointer ({px}, {py}); what changed last: {menu[0]}")
     return lines
 
 
@@ -209,6 +253,14 @@ def confirm_settings(session, wine, icon, before):
     dialog = wait_until(lambda: session.xdotool("search", "--onlyvisible", "--name", "^Настройки$"), 60, step=0.5)
     check(dialog, "the settings dialog did not open from the menu")
     session.screenshot("settings")
+    # The address shows in its box: in a font without Latin outlines Wine once gave "MS
+    # Shell Dlg", the labels still showed but the line edits drew nothing.
+    lines = [None]
+
+    def address_shown():
+        lines[0] = dark_text_lines(window_picture(session, dialog[0], "settings-dialog"), None)
+        return len(lines[0]) > 2 and lines[0][1][2] > 150
+    check(wait_until(address_shown, 30, step=0.5), f"the address does not show beside its label: {lines[0][:3]}")
     subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0], "key", "Return"], env=session.base_env(), check=True)
     check(wait_until(lambda: wine.value("ProxyPort") is not None, 60, step=1), "OK wrote no proxy port")
     written = {name: wine.value(name) for name in ("ProxyPort", "ProxyUse", "ProxyIP", "PeriodInMin", "Run", "CityCnt",
@@ -281,6 +333,9 @@ def body(_):
                 return tray_icon_box(picture, GREEN) is not None and \
                     tray_icon_box(picture, GREY) is None and tray_icon_box(picture, YELLOW) is None
             check(wait_until(green_alone, 60, step=1), "the icon did not turn green, or another icon stayed beside it")
+            # "Korvalen", "Running", "Last request N sec": the tooltip follows the state.
+            lines = tooltip_lines(session, grey[0])
+            check(len(lines) == 3, f"the tooltip while running should have 3 lines: {lines}")
 
             second = wine.run([WINE_RUN, EXE], timeout=180)
             check(second.returncode == 0, f"a second korvalen.exe ended with {second.returncode}")
