@@ -20,6 +20,25 @@ _CLONE_NEWNET = 0x40000000
 _libc = ctypes.CDLL(None, use_errno=True)
 
 
+# A forward proxy for plain HTTP: logs each request line, answers every GET with the feed.
+PROXY = r"""
+import http.server, sys
+port, feed, log = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+class Proxy(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        with open(log, "a") as f:
+            f.write(self.requestline + "\n")
+        body = open(feed, "rb").read()
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+http.server.ThreadingHTTPServer(("127.0.0.1", port), Proxy).serve_forever()
+"""
+
+
 def enter_private_network():
     """Moves this process, and so everything it starts, into a network namespace of its
     own with only a loopback interface. The program's single-instance lock is an abstract

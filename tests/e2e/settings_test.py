@@ -8,27 +8,9 @@ import os
 import sys
 import time
 
-from e2e_support import Session, check, free_port, lock_holder, process_state, run_test, wait_until
+from e2e_support import PROXY, Session, check, free_port, lock_holder, process_state, run_test, wait_until
 
 DOWNLOAD_DONE = "obtain XML data from Yandex site SUCCESSFULLY"
-
-# A forward proxy for plain HTTP: logs each request line, answers every GET with the feed.
-PROXY = r"""
-import http.server, sys
-port, feed, log = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-class Proxy(http.server.BaseHTTPRequestHandler):
-    def do_GET(self):
-        with open(log, "a") as f:
-            f.write(self.requestline + "\n")
-        body = open(feed, "rb").read()
-        self.send_response(200)
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-    def log_message(self, *args):
-        pass
-http.server.ThreadingHTTPServer(("127.0.0.1", port), Proxy).serve_forever()
-"""
 
 
 def write_profile(s, request, proxy_port):

@@ -10,7 +10,8 @@ acquisition; the city files
 appear byte for byte as the Linux korvalen-feed writes them from the same feed; the icon
 turns green; the debugger output channel carries the program's lines, one per call, as a
 debugger sees them (debug_capture.exe); a second korvalen.exe ends at once with exit code
-0 while the first keeps running.
+0 while the first keeps running; switching the proxy on asks for a restart, after which a
+new instance downloads through the proxy.
 
 usage: tray_e2e_test.py KORVALEN_EXE LINUX_FEED_TOOL WINE_RUN DATA_DIR ARTEFACTS_DIR DEBUG_CAPTURE HOLD_FILE SHELL_RESTART
 """
@@ -295,6 +296,61 @@ def status_while_running_then_quit(session, wine, program, served):
     check(code == 3 and "not running" in text, f"--status after the quit: {code} {text!r}")
 
 
+def restart_after_proxy_change(session, wine, served):
+    """Switching the proxy on in the settings dialog needs a new start: after the warning
+    the program ends with code 1 and starts korvalen.exe again, and the new instance
+    downloads through the proxy now saved (the dialog's own, localhost:8080)."""
+    proxy_log = os.path.join(session.root, "proxy.log")
+    session.spawn([sys.executable, "-c", e2e.PROXY, "8080", os.path.join(served, "sample-feed.xml"), proxy_log])
+    session.xdotool("mousemove", "400", "300")  # away from the icon: its tooltip is no menu
+    program = session.spawn([WINE_RUN, EXE], env=wine.env, log_name="korvalen-before-restart.log")
+    before = [None]
+
+    def grey_icon():
+        before[0] = session.screenshot("before-proxy-change")
+        return tray_icon_box(before[0], GREY)
+    icon = wait_until(grey_icon, 120, step=1)
+    check(icon, "no grey icon after starting korvalen.exe again")
+    lines = open_menu(session, icon, before[0], "menu-before-proxy-change")
+    check(lines and len(lines) == 3, f"the menu while stopped should have 3 enabled items: {lines}")
+    click(session, lines[1], "1")
+    dialog = wait_until(lambda: session.xdotool("search", "--onlyvisible", "--name", "^Настройки$"), 60, step=0.5)
+    check(dialog, "the settings dialog did not open again")
+    # The proxy check box leads the dialog's third line of text (the first two are the
+    # group's title and the read-only address).
+    rows = dark_text_lines(window_picture(session, dialog[0], "before-proxy-check"), None)
+    check(len(rows) > 3, f"the dialog shows too few lines of text: {rows}")
+    x, y, _, h = rows[2]
+    session.xdotool("mousemove", "--window", dialog[0], str(x + 6), str(y + h // 2), "click", "1")
+    check(wait_until(lambda: dark_text_lines(window_picture(session, dialog[0], "proxy-checked"), None) != rows,
+                     30, step=0.5), "the proxy check box did not change")
+    subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0], "key", "Return"], env=session.base_env(), check=True)
+    check(wait_until(lambda: wine.value("ProxyUse") == ("REG_DWORD", "0x1"), 60, step=1),
+          f"OK did not save the proxy switched on: {wine.value('ProxyUse')}")
+    warning = wait_until(lambda: session.xdotool("search", "--onlyvisible", "--name", "^Korvalen$"), 60, step=0.5)
+    check(warning, "no warning that a restart is needed")
+    session.screenshot("restart-warning")
+    check(program.poll() is None, "the program ended before the warning was closed")
+    for name in session.city_files():
+        os.remove(os.path.join(session.folder, name))
+    subprocess.run(["xdotool", "windowfocus", "--sync", warning[0], "key", "Return"], env=session.base_env(),
+                   check=True)
+    check(wait_until(lambda: program.poll() is not None, 60, step=0.2), "the program did not end for the restart")
+    check(program.returncode == 1, f"the program ended with {program.returncode} for the restart, wanted 1")
+
+    icon = wait_until(lambda: tray_icon_box(session.screenshot("restarted"), GREY), 120, step=1)
+    check(icon, "no icon of a new instance after the restart")
+    want = linux_files(os.path.join(served, "sample-feed.xml"))
+    check(start_by_double_click(session, icon, lambda: session.city_files() == sorted(want)),
+          f"the new instance published no city files: {session.city_files()}")
+    with open(proxy_log) as f:
+        requests = f.read().splitlines()
+    check(requests and requests[-1].startswith("GET http://127.0.0.1:"),
+          f"the new instance did not download through the proxy: {requests}")
+    wine.run(["wine", "taskkill", "/im", "korvalen.exe"], timeout=120)
+    check(wait_until(lambda: status(wine)[0] == 3, 60, step=1), "the new instance still runs after WM_CLOSE")
+
+
 def body(_):
     want = linux_files(os.path.join(DATA, "sample-feed.xml"))
     served = tempfile.TemporaryDirectory(prefix="korvalen-feed-")
@@ -350,6 +406,7 @@ def body(_):
             for city in CITIES:
                 check(f"Korvalen::SaveCityInfo #{city}\n" in calls,
                       f"no debugger-channel call 'Korvalen::SaveCityInfo #{city}': {calls[:10]}")
+            restart_after_proxy_change(session, wine, served.name)
 
 
 if __name__ == "__main__":
