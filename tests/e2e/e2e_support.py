@@ -298,10 +298,11 @@ class Session:
         return subprocess.run(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], env=self.base_env(),
                               capture_output=True, text=True).stdout
 
-    def screenshot(self, name):
-        """The whole screen as a Picture; also kept as <artefacts>/<name>.png."""
+    def screenshot(self, name, window="root"):
+        """The whole screen (or one window's own pixels) as a Picture; also kept as
+        <artefacts>/<name>.png."""
         ppm = os.path.join(self.root, name + ".ppm")
-        subprocess.run(["import", "-window", "root", "-depth", "8", ppm], env=self.base_env(), check=True,
+        subprocess.run(["import", "-window", window, "-depth", "8", ppm], env=self.base_env(), check=True,
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         picture = Picture.read_ppm(ppm)
         os.remove(ppm)

@@ -124,17 +124,6 @@ def dark_text_lines(picture, box):
     return [(a, b, c - a + 1, d - b + 1) for a, b, c, d in lines if d - b >= 3]
 
 
-def window_picture(session, window, name):
-    """One window's own pixels, kept as <artefacts>/<name>.png."""
-    ppm = os.path.join(session.root, name + ".ppm")
-    subprocess.run(["import", "-window", window, "-depth", "8", ppm], env=session.base_env(), check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    picture = e2e.Picture.read_ppm(ppm)
-    os.remove(ppm)
-    picture.write_png(os.path.join(session.artefacts, name + ".png"))
-    return picture
-
-
 def changed_text(session, before, name):
     """The lines of dark text in what changed on the screen since `before`."""
     picture = session.screenshot(name)
@@ -181,6 +170,33 @@ def open_menu(session, icon, before, name):
     lines = wait_until(menu_shown, 30, step=0.5)
     check(lines, f"no menu at the pointer ({px}, {py}); what changed last: {menu[0]}")
     return lines
+
+
+def grey_icon_shown(session, name):
+    """The box of the grey (stopped) icon and the screenshot it was found in, once shown."""
+    found = [None, None]
+
+    def shown():
+        found[1] = session.screenshot(name)
+        found[0] = tray_icon_box(found[1], GREY)
+        return found[0] is not None
+    check(wait_until(shown, 120, step=1), "no grey icon in the tray host")
+    return found[0], found[1]
+
+
+def open_settings(session, icon, before, name):
+    """"Настройки..." from the menu while stopped (whose three enabled items are "Старт",
+    "Настройки..." and "Выход"; "Стоп" is disabled); the dialog's window."""
+    lines = open_menu(session, icon, before, name)
+    check(lines and len(lines) == 3, f"the menu while stopped should have 3 enabled items: {lines}")
+    click(session, lines[1], "1")
+    dialog = wait_until(lambda: session.xdotool("search", "--onlyvisible", "--name", "^Настройки$"), 60, step=0.5)
+    check(dialog, "the settings dialog did not open from the menu")
+    return dialog[0]
+
+
+def press_return(session, window):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Return"], env=session.base_env(), check=True)
 
 
 def start_by_double_click(session, icon, done):
@@ -244,25 +260,20 @@ def icon_back_after_shell_restart(session, wine):
 
 
 def confirm_settings(session, wine, icon, before):
-    """Right click: while stopped the menu has three enabled items ("Старт", "Настройки...",
-    "Выход"; "Стоп" is disabled); a click on the second opens the dialog, and its OK
-    writes the whole record. The proxy values were never stored: OK must write them too."""
+    """The dialog opened from the menu shows the stored address, and its OK writes the
+    whole record. The proxy values were never stored: OK must write them too."""
     check(wine.value("ProxyPort") is None, "the proxy port is stored before the dialog ran")
-    lines = open_menu(session, icon, before, "menu")
-    check(lines and len(lines) == 3, f"the menu while stopped should have 3 enabled items: {lines}")
-    click(session, lines[1], "1")
-    dialog = wait_until(lambda: session.xdotool("search", "--onlyvisible", "--name", "^Настройки$"), 60, step=0.5)
-    check(dialog, "the settings dialog did not open from the menu")
+    dialog = open_settings(session, icon, before, "menu")
     session.screenshot("settings")
     # The address shows in its box: in a font without Latin outlines Wine once gave "MS
     # Shell Dlg", the labels still showed but the line edits drew nothing.
     lines = [None]
 
     def address_shown():
-        lines[0] = dark_text_lines(window_picture(session, dialog[0], "settings-dialog"), None)
+        lines[0] = dark_text_lines(session.screenshot("settings-dialog", dialog), None)
         return len(lines[0]) > 2 and lines[0][1][2] > 150
     check(wait_until(address_shown, 30, step=0.5), f"the address does not show beside its label: {lines[0][:3]}")
-    subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0], "key", "Return"], env=session.base_env(), check=True)
+    press_return(session, dialog)
     check(wait_until(lambda: wine.value("ProxyPort") is not None, 60, step=1), "OK wrote no proxy port")
     written = {name: wine.value(name) for name in ("ProxyPort", "ProxyUse", "ProxyIP", "PeriodInMin", "Run", "CityCnt",
                                                    "Folder")}
@@ -304,27 +315,17 @@ def restart_after_proxy_change(session, wine, served):
     session.spawn([sys.executable, "-c", e2e.PROXY, "8080", os.path.join(served, "sample-feed.xml"), proxy_log])
     session.xdotool("mousemove", "400", "300")  # away from the icon: its tooltip is no menu
     program = session.spawn([WINE_RUN, EXE], env=wine.env, log_name="korvalen-before-restart.log")
-    before = [None]
-
-    def grey_icon():
-        before[0] = session.screenshot("before-proxy-change")
-        return tray_icon_box(before[0], GREY)
-    icon = wait_until(grey_icon, 120, step=1)
-    check(icon, "no grey icon after starting korvalen.exe again")
-    lines = open_menu(session, icon, before[0], "menu-before-proxy-change")
-    check(lines and len(lines) == 3, f"the menu while stopped should have 3 enabled items: {lines}")
-    click(session, lines[1], "1")
-    dialog = wait_until(lambda: session.xdotool("search", "--onlyvisible", "--name", "^Настройки$"), 60, step=0.5)
-    check(dialog, "the settings dialog did not open again")
+    icon, before = grey_icon_shown(session, "before-proxy-change")
+    dialog = open_settings(session, icon, before, "menu-before-proxy-change")
     # The proxy check box leads the dialog's third line of text (the first two are the
     # group's title and the read-only address).
-    rows = dark_text_lines(window_picture(session, dialog[0], "before-proxy-check"), None)
+    rows = dark_text_lines(session.screenshot("before-proxy-check", dialog), None)
     check(len(rows) > 3, f"the dialog shows too few lines of text: {rows}")
     x, y, _, h = rows[2]
-    session.xdotool("mousemove", "--window", dialog[0], str(x + 6), str(y + h // 2), "click", "1")
-    check(wait_until(lambda: dark_text_lines(window_picture(session, dialog[0], "proxy-checked"), None) != rows,
+    session.xdotool("mousemove", "--window", dialog, str(x + 6), str(y + h // 2), "click", "1")
+    check(wait_until(lambda: dark_text_lines(session.screenshot("proxy-checked", dialog), None) != rows,
                      30, step=0.5), "the proxy check box did not change")
-    subprocess.run(["xdotool", "windowfocus", "--sync", dialog[0], "key", "Return"], env=session.base_env(), check=True)
+    press_return(session, dialog)
     check(wait_until(lambda: wine.value("ProxyUse") == ("REG_DWORD", "0x1"), 60, step=1),
           f"OK did not save the proxy switched on: {wine.value('ProxyUse')}")
     warning = wait_until(lambda: session.xdotool("search", "--onlyvisible", "--name", "^Korvalen$"), 60, step=0.5)
@@ -333,8 +334,7 @@ def restart_after_proxy_change(session, wine, served):
     check(program.poll() is None, "the program ended before the warning was closed")
     for name in session.city_files():
         os.remove(os.path.join(session.folder, name))
-    subprocess.run(["xdotool", "windowfocus", "--sync", warning[0], "key", "Return"], env=session.base_env(),
-                   check=True)
+    press_return(session, warning[0])
     check(wait_until(lambda: program.poll() is not None, 60, step=0.2), "the program did not end for the restart")
     check(program.returncode == 1, f"the program ended with {program.returncode} for the restart, wanted 1")
 
@@ -369,17 +369,11 @@ def body(_):
             channel = os.path.join(session.root, "debug-channel.txt")
             program = session.spawn([WINE_RUN, CAPTURE, windows_path(channel), EXE], env=wine.env,
                                     log_name="korvalen.log")
-            grey = [None, None]
-
-            def grey_icon():
-                grey[1] = session.screenshot("grey")
-                grey[0] = tray_icon_box(grey[1], GREY)
-                return grey[0] is not None
-            check(wait_until(grey_icon, 120, step=1), "no grey icon in the tray host")
+            grey, picture = grey_icon_shown(session, "grey")
             check(not session.city_files(), "files were written before acquisition was started")
-            confirm_settings(session, wine, grey[0], grey[1])
+            confirm_settings(session, wine, grey, picture)
 
-            check(start_by_double_click(session, grey[0], lambda: session.city_files() == sorted(want)),
+            check(start_by_double_click(session, grey, lambda: session.city_files() == sorted(want)),
                   f"the double click did not publish the city files: {session.city_files()}")
             for name, content in want.items():
                 with open(os.path.join(session.folder, name), "rb") as f:
@@ -390,13 +384,13 @@ def body(_):
                     tray_icon_box(picture, GREY) is None and tray_icon_box(picture, YELLOW) is None
             check(wait_until(green_alone, 60, step=1), "the icon did not turn green, or another icon stayed beside it")
             # "Korvalen", "Running", "Last request N sec": the tooltip follows the state.
-            lines = tooltip_lines(session, grey[0])
+            lines = tooltip_lines(session, grey)
             check(len(lines) == 3, f"the tooltip while running should have 3 lines: {lines}")
 
             second = wine.run([WINE_RUN, EXE], timeout=180)
             check(second.returncode == 0, f"a second korvalen.exe ended with {second.returncode}")
             check(program.poll() is None, "the first korvalen.exe ended with the second")
-            held_file_waits_for_release(session, wine, served.name, grey[0])
+            held_file_waits_for_release(session, wine, served.name, grey)
             icon_back_after_shell_restart(session, wine)
 
             status_while_running_then_quit(session, wine, program, served.name)
