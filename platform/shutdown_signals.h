@@ -2,7 +2,8 @@
 // The system's requests to end turned into a call on the event loop, so the program ends
 // the orderly way instead of mid-write: on Linux SIGTERM and SIGINT (through a self-pipe
 // read by a QSocketNotifier); on Windows WM_CLOSE to the program's hidden window (class
-// "KorvalenFrame"), the end of the Windows session, and the console's Ctrl+C and Ctrl+Break.
+// "KorvalenFrame") or the named event "Local\KorvalenQuit" set, the end of the Windows
+// session, and the console's Ctrl+C and Ctrl+Break.
 
 #include <QObject>
 #include <functional>

@@ -22,6 +22,10 @@ namespace {
 // while the user-interface thread is inside a blocking download.
 constexpr wchar_t kWindowClass[] = L"KorvalenFrame";
 constexpr wchar_t kWindowTitle[] = L"Korvalen";
+// The same request by name, for a setup or a script: kernel objects do not depend on the
+// window station, and Wine has been seen to refuse the window now and then under load.
+// Local to the session, as the window is.
+constexpr wchar_t kQuitEventName[] = L"Local\\KorvalenQuit";
 constexpr UINT kEndThread = WM_APP + 1;
 // Windows gives a program a few seconds after WM_ENDSESSION before it ends it anyway.
 constexpr DWORD kEndSessionWaitMs = 4000;
@@ -143,6 +147,28 @@ void CloseWakePair() {
   WSACleanup();
 }
 
+HANDLE quitEvent = nullptr;  // auto-reset, named
+HANDLE quitWait = nullptr;
+
+VOID CALLBACK OnQuitEvent(PVOID, BOOLEAN) { Request(SIGTERM); }
+
+void StartQuitEvent() {
+  quitEvent = CreateEventW(nullptr, FALSE, FALSE, kQuitEventName);
+  if (quitEvent != nullptr &&
+      RegisterWaitForSingleObject(&quitWait, quitEvent, OnQuitEvent, nullptr, INFINITE, WT_EXECUTEDEFAULT))
+    return;
+  DebugOutput(QStringLiteral("Korvalen::ShutdownSignals - no quit event: %1\n").arg(SystemErrorText(GetLastError())));
+  if (quitEvent != nullptr) CloseHandle(quitEvent);
+  quitEvent = nullptr;
+}
+
+void StopQuitEvent() {
+  // Waits for a callback under way, so that none runs after the events are closed.
+  if (quitWait != nullptr) UnregisterWaitEx(quitWait, INVALID_HANDLE_VALUE);
+  if (quitEvent != nullptr) CloseHandle(quitEvent);
+  quitWait = quitEvent = nullptr;
+}
+
 std::thread frameThread;
 HWND frameWindow = nullptr;
 HWND uiWindow = nullptr;  // the same window on the user-interface thread, when its own thread got none
@@ -193,6 +219,7 @@ ShutdownSignals::ShutdownSignals(std::function<void(int)> onSignal) : onSignal_(
   connect(notifier.get(), &QWinEventNotifier::activated, this, &ShutdownSignals::Drain);
   notifier_ = std::move(notifier);
   StartFrameWindow();
+  StartQuitEvent();
   // Without a console (the usual case for this program) the console handler is moot.
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
   installed_ = true;
@@ -202,6 +229,7 @@ ShutdownSignals::~ShutdownSignals() {
   SetConsoleCtrlHandler(OnConsoleControl, FALSE);
   if (ended != nullptr) SetEvent(ended);
   StopFrameWindow();
+  StopQuitEvent();
   notifier_.reset();
   CloseWakePair();
   for (HANDLE* event : {&requested, &ended}) {

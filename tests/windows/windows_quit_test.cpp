@@ -1,5 +1,6 @@
 // The ways Windows asks the program to end: WM_CLOSE to its hidden window (a setup, a
-// script), the end of the session, and a download under way cut short by either.
+// script), its named quit event, the end of the session, and a download under way cut
+// short by a request.
 
 // clang-format off
 #include <winsock2.h>
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -37,7 +39,8 @@ QCoreApplication& App() {
 
 HWND FrameWindow() { return FindWindowW(L"KorvalenFrame", nullptr); }
 
-// The window comes from a thread of its own, which asks again when the system refuses it.
+// The window is there once the constructor has returned (from a thread of its own, or
+// from this one when Wine refused it there); the wait spares a later build a hang.
 HWND WaitForFrameWindow() {
   HWND window = nullptr;
   for (int waited = 0; (window = FrameWindow()) == nullptr && waited < kHangGuardMs; waited += 10) Sleep(10);
@@ -92,6 +95,30 @@ TEST_F(WindowsQuitRequests, CloseToTheHiddenWindowReachesTheEventLoop) {
   EXPECT_EQ(got, SIGTERM);
   EXPECT_FALSE(Readable(fd));
   EXPECT_EQ(FrameWindow(), window);  // it stays until the program has ended
+}
+
+// The way a setup asks when it finds no window.
+TEST_F(WindowsQuitRequests, TheNamedEventReachesTheEventLoopAndGoesWithTheProgram) {
+  {
+    std::atomic<int> got{0};
+    ShutdownSignals quit([&](int code) { got = code; });
+    ASSERT_TRUE(quit.Installed());
+    const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\KorvalenQuit");
+    ASSERT_NE(event, nullptr) << GetLastError();
+    EXPECT_FALSE(Readable(quit.QuitRequestFd()));
+    ASSERT_TRUE(SetEvent(event));
+    CloseHandle(event);
+    ASSERT_TRUE(RunUntil([&] { return got != 0; }));
+    EXPECT_EQ(got, SIGTERM);
+    got = 0;
+    // Each request counts, not only the first.
+    const HANDLE again = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\KorvalenQuit");
+    ASSERT_NE(again, nullptr);
+    SetEvent(again);
+    CloseHandle(again);
+    ASSERT_TRUE(RunUntil([&] { return got != 0; }));
+  }
+  EXPECT_EQ(OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\KorvalenQuit"), nullptr);
 }
 
 TEST_F(WindowsQuitRequests, TheWindowGoesWithTheProgramAndComesWithTheNext) {
@@ -186,28 +213,42 @@ class TricklingServer {
   std::thread server_;
 };
 
-TEST_F(WindowsQuitRequests, CloseCutsADownloadUnderWayShort) {
+// Starts a download from a trickling server, calls `ask` well into its body, and expects
+// the download to end at once, failed.
+void ExpectARequestCutsADownloadShort(const ShutdownSignals& quit, const std::function<void()>& ask) {
   TricklingServer server;
-  ShutdownSignals quit([](int) {});
   const SystemTickClock clock;
   FeedDownloader downloader(clock);  // the program's own deadline: a minute
   downloader.WatchQuitRequests(quit.QuitRequestFd());
-  const HWND window = WaitForFrameWindow();
-  ASSERT_NE(window, nullptr);
-  std::thread closer([&] {
+  std::thread asker([&] {
     for (int waited = 0; !server.Answering() && waited < kHangGuardMs; waited += 5) Sleep(5);
     Sleep(500);  // well into the body
-    PostMessageW(window, WM_CLOSE, 0, 0);
+    ask();
   });
   FeedState state;
   const auto start = std::chrono::steady_clock::now();
   const bool got = downloader.ObtainXML(QStringLiteral("http://127.0.0.1:%1/feed.xml").arg(server.Port()), {}, state);
   const auto took = std::chrono::steady_clock::now() - start;
-  closer.join();
+  asker.join();
   EXPECT_TRUE(server.Answering());
   EXPECT_FALSE(got);
   EXPECT_FALSE(state.ErrorText.isEmpty());
   EXPECT_LT(took, std::chrono::milliseconds(kHangGuardMs)) << "the download ran on to its deadline";
+}
+
+TEST_F(WindowsQuitRequests, CloseCutsADownloadUnderWayShort) {
+  ShutdownSignals quit([](int) {});
+  const HWND window = WaitForFrameWindow();
+  ASSERT_NE(window, nullptr);
+  ExpectARequestCutsADownloadShort(quit, [&] { PostMessageW(window, WM_CLOSE, 0, 0); });
+}
+
+TEST_F(WindowsQuitRequests, TheNamedEventCutsADownloadUnderWayShort) {
+  ShutdownSignals quit([](int) {});
+  const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\KorvalenQuit");
+  ASSERT_NE(event, nullptr);
+  ExpectARequestCutsADownloadShort(quit, [&] { SetEvent(event); });
+  CloseHandle(event);
 }
 
 }  // namespace
