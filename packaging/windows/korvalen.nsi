@@ -82,16 +82,19 @@ Function ${un}KorvalenRunning
   Pop $0
 FunctionEnd
 
-; Asks a running Korvalen to quit the orderly way (WM_CLOSE to its window) and waits,
-; for a bounded time, until it is gone. Ends the setup when it stays: silently with an
-; exit code under /S, otherwise after telling the operator, who may retry.
+; Asks a running Korvalen to quit the orderly way (WM_CLOSE to its window, and its named
+; quit event set, which does not depend on the window) and waits, for a bounded time,
+; until it is gone. Ends the setup when it stays: silently with an exit code under /S,
+; otherwise after telling the operator, who may retry.
 Function ${un}QuitKorvalen
   Push $0
   Push $1
   Push $2
+  Push $3
   retry:
   StrCpy $1 0
   StrCpy $2 0
+  StrCpy $3 0
   ${Do}
     FindWindow $0 "KorvalenFrame"
     ; Posted once to each window: a program that is busy cannot hold the setup up.
@@ -100,9 +103,19 @@ Function ${un}QuitKorvalen
       System::Call 'user32::PostMessageW(p r0, i ${WM_CLOSE}, p 0, p 0)'
       StrCpy $2 $0
     ${EndIf}
+    ; Set once it is there (a program just starting may not have it yet); EVENT_MODIFY_STATE.
+    ${If} $3 = 0
+      System::Call 'kernel32::OpenEventW(i 0x0002, i 0, w "Local\KorvalenQuit") p.r0'
+      ${If} $0 P<> 0
+        System::Call 'kernel32::SetEvent(p r0)'
+        System::Call 'kernel32::CloseHandle(p r0)'
+        StrCpy $3 1
+      ${EndIf}
+    ${EndIf}
     Call ${un}KorvalenRunning
     Pop $0
     ${If} $0 = 0
+      Pop $3
       Pop $2
       Pop $1
       Pop $0

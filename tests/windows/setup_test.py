@@ -4,15 +4,17 @@ its own: scripts/package windows builds it; it installs with /S; the installed f
 the Start-menu shortcut, the uninstall entry and both programs' version resources and
 icons are checked; the installed korvalen-feed.exe writes what the Linux tool writes;
 the installed korvalen.exe, configured through the registry, publishes city files from
-a loopback feed; a second setup replaces its files (the program stopped first, for now);
-the uninstaller removes the program and keeps the settings, the city files, the status
-record and another program's start at log-on; a last cycle shows that it removes a start
-at log-on naming it, written in other letter case.
+a loopback feed; a second setup over the running program makes it quit and replaces its
+files; the uninstaller removes the program and keeps the settings, the city files, the
+status record and another program's start at log-on; a last cycle shows that it ends the
+running program and removes a start at log-on naming it, written in other letter case.
+The first setup meets a stand-in for a Korvalen without its window, which only the named
+quit event reaches.
 
 Needs root (the network namespace) and an X display (DISPLAY, as tests/windows/
 with-wine-prefix gives).
 
-usage: setup_test.py WINDOWS_BUILD_TREE LINUX_FEED_TOOL"""
+usage: setup_test.py WINDOWS_BUILD_TREE LINUX_FEED_TOOL QUIT_LISTENER"""
 import functools
 import http.server
 import os
@@ -29,7 +31,7 @@ import pe_resources  # noqa: E402
 from e2e_support import Failure, check, enter_private_network  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-TREE, LINUX_TOOL = sys.argv[1:3]
+TREE, LINUX_TOOL, QUIT_LISTENER = sys.argv[1:4]
 DIST = os.path.join(TREE, "dist")
 DATA = os.path.join(ROOT, "data")
 CITIES = [213, 2, 54]
@@ -276,9 +278,48 @@ def start_program(install_dir_windows, folder, reference):
     return program
 
 
-def stop_program(program):
-    wine("taskkill", "/f", "/im", "korvalen.exe", check_code=False)
-    program.wait(timeout=60)
+def ended(program, by):
+    """korvalen.exe ended the orderly way, as a quit request ends it (exit code 0), not by
+    a crash or being killed."""
+    try:
+        program.wait(timeout=30)
+    except subprocess.TimeoutExpired:
+        program.kill()
+        raise Failure("korvalen.exe still runs after %s ended" % by)
+    check(program.returncode == 0, "korvalen.exe ended with %d while %s ran" % (program.returncode, by))
+
+
+def install_over_running(setup, install_dir, program):
+    step("setup over the running korvalen.exe")
+    started = time.monotonic()
+    code = run_setup(setup)
+    check(code == 0, "the setup over a running Korvalen ended with %d" % code)
+    ended(program, "the setup")
+    print("   korvalen.exe quit, setup done in %.1f s" % (time.monotonic() - started))
+    check(same_bytes(os.path.join(DIST, "korvalen.exe"), os.path.join(install_dir, "korvalen.exe")),
+          "korvalen.exe was not replaced")
+
+
+def start_quit_listener():
+    """A stand-in for a running Korvalen that got no window: only the named event asks it."""
+    listener = subprocess.Popen(["wine", QUIT_LISTENER], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                stderr=subprocess.DEVNULL)
+    line = listener.stdout.readline()
+    check(line.strip() == b"ready", "the quit listener did not start: %r" % line)
+    return listener
+
+
+def install_over_windowless(setup):
+    step("setup /S over a Korvalen without its window")
+    listener = start_quit_listener()
+    code = run_setup(setup)
+    try:
+        listener.wait(timeout=90)
+    except subprocess.TimeoutExpired:
+        listener.kill()
+    check(listener.returncode == 0, "the setup did not ask through the quit event: %s"
+          % listener.stdout.read().decode(errors="replace").strip())
+    check(code == 0, "the setup /S failed: %d" % code)
 
 
 # --- the whole road ----------------------------------------------------------------
@@ -305,8 +346,7 @@ def main():
 
 def run_road(work):
     setup, version = build_setup()
-    step("setup /S")
-    check(run_setup(setup) == 0, "the setup /S failed")
+    install_over_windowless(setup)
     local = wine("cmd", "/c", "echo %LOCALAPPDATA%").stdout.decode().strip()
     roaming = wine("cmd", "/c", "echo %APPDATA%").stdout.decode().strip()
     install_dir_windows = local + "\\Programs\\Korvalen"
@@ -331,13 +371,7 @@ def run_road(work):
     with open(os.path.join(install_dir, "korvalen.exe"), "ab") as f:
         f.write(b"an older korvalen.exe")
     program = start_program(install_dir_windows, cities, reference)
-    # The setup over the running program is left out until the program's window is found
-    # to come up every time under Wine: in this road it now and then gets none, and the
-    # setup then rightly waits and gives up.
-    stop_program(program)
-    check(run_setup(setup) == 0, "the setup over a stopped Korvalen failed")
-    check(same_bytes(os.path.join(DIST, "korvalen.exe"), os.path.join(install_dir, "korvalen.exe")),
-          "korvalen.exe was not replaced")
+    install_over_running(setup, install_dir, program)
     check(registry(SETTINGS_KEY).get("CityCnt") == ("REG_DWORD", "0x%x" % len(CITIES)),
           "the settings changed over the second setup")
 
@@ -361,8 +395,8 @@ def run_road(work):
     for name in os.listdir(cities):
         os.remove(os.path.join(cities, name))
     program = start_program(install_dir_windows, cities, reference)
-    stop_program(program)  # see above: the uninstaller over the running program is left out
     uninstall(install_dir_windows)
+    ended(program, "the uninstaller")
     check("Korvalen" not in registry(RUN_KEY), "the start at log-on of the uninstalled program stays")
     check(not os.path.exists(install_dir), "the program folder stays after the second uninstall")
 
