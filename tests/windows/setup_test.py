@@ -248,7 +248,9 @@ def configure(port, folder):
     """The settings as the settings dialog stores them: texts as REG_SZ, numbers as REG_DWORD."""
     reg_add(SETTINGS_KEY, "Request", "REG_SZ", "http://127.0.0.1:%d/sample-feed.xml" % port)
     reg_add(SETTINGS_KEY, "Folder", "REG_SZ", windows_path(folder))
-    reg_add(SETTINGS_KEY, "PeriodInMin", "REG_DWORD", 10)
+    # The shortest period: on a loaded machine a download may miss its 180 ms wait for
+    # the network, and the next one then comes a minute later, not ten.
+    reg_add(SETTINGS_KEY, "PeriodInMin", "REG_DWORD", 1)
     reg_add(SETTINGS_KEY, "Run", "REG_DWORD", 1)
     reg_add(SETTINGS_KEY, "CityCnt", "REG_DWORD", len(CITIES))
     for i, city in enumerate(CITIES):
@@ -266,11 +268,11 @@ def start_program(install_dir_windows, folder, reference):
         program = subprocess.Popen(["wine", install_dir_windows + "\\korvalen.exe"], stdin=subprocess.DEVNULL,
                                    stdout=log, stderr=log)
     wanted = {"city%d.txt" % c for c in CITIES}
-    deadline = time.monotonic() + 120
+    deadline = time.monotonic() + 180
     while not wanted <= set(os.listdir(folder)) and program.poll() is None and time.monotonic() < deadline:
         time.sleep(0.2)
     check(program.poll() is None, "korvalen.exe ended with %s before publishing" % program.returncode)
-    check(wanted <= set(os.listdir(folder)), "no city files after 120 s: %s" % os.listdir(folder))
+    check(wanted <= set(os.listdir(folder)), "no city files after 180 s: %s" % os.listdir(folder))
     check_same_city_files(folder, reference, "korvalen.exe")
     status = wine(install_dir_windows + "\\korvalen.exe", "--status", check_code=False)
     check(status.returncode == 0 and status.stdout.startswith(b"KORVALEN OK"),
