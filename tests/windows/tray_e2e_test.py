@@ -172,7 +172,7 @@ def open_menu(session, icon, before, name):
     return lines
 
 
-def grey_icon_shown(session, name):
+def grey_icon_shown(session, name, missing="no grey icon in the tray host"):
     """The box of the grey (stopped) icon and the screenshot it was found in, once shown."""
     found = [None, None]
 
@@ -180,7 +180,7 @@ def grey_icon_shown(session, name):
         found[1] = session.screenshot(name)
         found[0] = tray_icon_box(found[1], GREY)
         return found[0] is not None
-    check(wait_until(shown, 120, step=1), "no grey icon in the tray host")
+    check(wait_until(shown, 120, step=1), missing)
     return found[0], found[1]
 
 
@@ -338,8 +338,7 @@ def restart_after_proxy_change(session, wine, served):
     check(wait_until(lambda: program.poll() is not None, 60, step=0.2), "the program did not end for the restart")
     check(program.returncode == 1, f"the program ended with {program.returncode} for the restart, wanted 1")
 
-    icon = wait_until(lambda: tray_icon_box(session.screenshot("restarted"), GREY), 120, step=1)
-    check(icon, "no icon of a new instance after the restart")
+    icon, _ = grey_icon_shown(session, "restarted", "no icon of a new instance after the restart")
     want = linux_files(os.path.join(served, "sample-feed.xml"))
     check(start_by_double_click(session, icon, lambda: session.city_files() == sorted(want)),
           f"the new instance published no city files: {session.city_files()}")

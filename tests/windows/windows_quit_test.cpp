@@ -39,6 +39,17 @@ QCoreApplication& App() {
 
 HWND FrameWindow() { return FindWindowW(L"KorvalenFrame", nullptr); }
 
+constexpr wchar_t kQuitEvent[] = L"Local\\KorvalenQuit";
+
+// Sets the program's named quit event as a setup does; false when there is none.
+bool SetQuitEvent() {
+  const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, kQuitEvent);
+  if (event == nullptr) return false;
+  const bool set = SetEvent(event) != FALSE;
+  CloseHandle(event);
+  return set;
+}
+
 // The window is there once the constructor has returned (from a thread of its own, or
 // from this one when Wine refused it there); the wait spares a later build a hang.
 HWND WaitForFrameWindow() {
@@ -103,22 +114,16 @@ TEST_F(WindowsQuitRequests, TheNamedEventReachesTheEventLoopAndGoesWithTheProgra
     std::atomic<int> got{0};
     ShutdownSignals quit([&](int code) { got = code; });
     ASSERT_TRUE(quit.Installed());
-    const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\KorvalenQuit");
-    ASSERT_NE(event, nullptr) << GetLastError();
     EXPECT_FALSE(Readable(quit.QuitRequestFd()));
-    ASSERT_TRUE(SetEvent(event));
-    CloseHandle(event);
+    ASSERT_TRUE(SetQuitEvent()) << GetLastError();
     ASSERT_TRUE(RunUntil([&] { return got != 0; }));
     EXPECT_EQ(got, SIGTERM);
     got = 0;
     // Each request counts, not only the first.
-    const HANDLE again = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\KorvalenQuit");
-    ASSERT_NE(again, nullptr);
-    SetEvent(again);
-    CloseHandle(again);
+    ASSERT_TRUE(SetQuitEvent());
     ASSERT_TRUE(RunUntil([&] { return got != 0; }));
   }
-  EXPECT_EQ(OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\KorvalenQuit"), nullptr);
+  EXPECT_EQ(OpenEventW(EVENT_MODIFY_STATE, FALSE, kQuitEvent), nullptr);
 }
 
 TEST_F(WindowsQuitRequests, TheWindowGoesWithTheProgramAndComesWithTheNext) {
@@ -245,10 +250,7 @@ TEST_F(WindowsQuitRequests, CloseCutsADownloadUnderWayShort) {
 
 TEST_F(WindowsQuitRequests, TheNamedEventCutsADownloadUnderWayShort) {
   ShutdownSignals quit([](int) {});
-  const HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, L"Local\\KorvalenQuit");
-  ASSERT_NE(event, nullptr);
-  ExpectARequestCutsADownloadShort(quit, [&] { SetEvent(event); });
-  CloseHandle(event);
+  ExpectARequestCutsADownloadShort(quit, [] { EXPECT_TRUE(SetQuitEvent()); });
 }
 
 }  // namespace
