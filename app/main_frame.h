@@ -53,6 +53,8 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   // Routing of menu commands: a command runs only while its state handler enables it.
   bool IsCommandEnabled(uint32_t id) override;
   void OnCommand(uint32_t id) override;
+  // The shell restarted without the icon: the next tick adds it again.
+  void OnIconLost() override;
 
   bool ObtainXML(const QString& url);
   bool ProcessFeed(const Utf8Text& text);
@@ -97,7 +99,7 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   const BootClock& boot_;
   FeedDownloader downloader_;
   StatusWriter statusWriter_;
-  int trayRetries_ = 0;  // adds tried on ticks since the one at creation
+  int trayTries_ = 1;  // adds tried since the icon was last missing: the one at creation first
 };
 
 }  // namespace korvalen

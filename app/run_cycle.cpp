@@ -48,16 +48,25 @@ void CMainFrame::OnTimer(int timerId) {
 }
 
 void CMainFrame::AddLateTray() {
-  ++trayRetries_;
+  ++trayTries_;
   AddTray();
   if (!TrayPresent) return;
   DebugOutput(QStringLiteral("Korvalen::AddToTray - the icon is in the tray at try %1: the tray host came late\n")
-                  .arg(trayRetries_ + 1));
+                  .arg(trayTries_));
   // A fresh icon shows Stopped; acquisition may have been running for a while, and the
   // operator should not read a stopped program for the next second. A cycle under way
   // shows its own state when it ends.
   const RunState state = DerivedState();
   if (!InRunCycle && state != ShownState) SetRunState(state);
+}
+
+// A new icon shows Stopped until the state is shown again; the retry on the next ticks
+// adds it, as after a late tray host.
+void CMainFrame::OnIconLost() {
+  TrayPresent = false;
+  ShownState = RunState::Stopped;
+  trayTries_ = 0;
+  DebugOutput(QStringLiteral("Korvalen::AddToTray - the notification area was made anew without the icon\n"));
 }
 
 RunState CMainFrame::DerivedState() const {

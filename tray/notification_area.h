@@ -29,6 +29,8 @@ class TrayMessageSink {
  public:
   virtual ~TrayMessageSink() = default;
   virtual intptr_t WindowProc(uint32_t message, uintptr_t first, intptr_t second) = 0;
+  // The area was made anew (the desktop's shell restarted) and holds no icon of ours.
+  virtual void AreaRecreated() {}
 };
 
 // What is handed to the area on every call.

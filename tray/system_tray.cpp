@@ -88,6 +88,12 @@ intptr_t CSystemTray::WindowProc(uint32_t message, uintptr_t first, intptr_t sec
   return HandleTrayMouse(static_cast<uint32_t>(first), static_cast<uint32_t>(second));
 }
 
+void CSystemTray::AreaRecreated() {
+  if (!Added || Removed) return;
+  Added = false;
+  owner_.OnIconLost();
+}
+
 int CSystemTray::HandleTrayMouse(uint32_t iconId, uint32_t event) {
   if (iconId != IDR_MAINFRAME) return 0;
   switch (event & 0xFFFFu) {

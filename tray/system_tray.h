@@ -44,6 +44,9 @@ class CSystemTray : public TrayMessageSink {
   void RemoveFromTray();
 
   intptr_t WindowProc(uint32_t message, uintptr_t first, intptr_t second) override;
+  // The icon went with the old notification area: no longer Added, and the owner is told,
+  // so that it adds the icon again.
+  void AreaRecreated() override;
   // 0 for a foreign icon id or a missing menu, 1 otherwise.
   virtual int HandleTrayMouse(uint32_t iconId, uint32_t event);
   // Ends the tray: deletes the icon if it was added. Also run by the destructor.

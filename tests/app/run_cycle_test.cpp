@@ -281,6 +281,42 @@ TEST_F(RunCycleTest, ALateIconOfAStoppedProgramKeepsItsFirstTip) {
   EXPECT_EQ(frame.ShownState, RunState::Stopped);
 }
 
+// A shell that restarts comes back without the icon: the next ticks add it again, asking
+// a shell that refuses it every second, and the new icon shows the state at once.
+TEST_F(RunCycleTest, AnIconLostWithTheShellIsAddedAgainShowingTheState) {
+  ServeFeed();
+  CMainFrame& frame = Create();
+  AdvanceAndTick(1000);
+  AdvanceAndTick(1000);
+  ASSERT_EQ(frame.ShownState, RunState::Running);
+  ASSERT_EQ(area.adds, 1);
+  ASSERT_NE(area.window, nullptr);
+
+  DebugCapture debug;
+  area.shown = false;
+  area.refuseAdds = 2;
+  area.tips.clear();
+  area.pictures.clear();
+  area.window->AreaRecreated();
+  EXPECT_FALSE(frame.TrayPresent);
+  AdvanceAndTick(1000);
+  AdvanceAndTick(1000);
+  EXPECT_EQ(area.adds, 3) << "a refused add is tried again on the next tick";
+  EXPECT_FALSE(frame.TrayPresent);
+  EXPECT_TRUE(area.tips.empty());
+
+  AdvanceAndTick(1000);
+  EXPECT_TRUE(frame.TrayPresent);
+  EXPECT_EQ(area.adds, 4);
+  EXPECT_EQ(area.tips, (std::vector<QString>{kRunning0})) << "the new icon shows the state at once";
+  EXPECT_EQ(area.pictures, (std::vector<uint32_t>{IDI_RUNNING}));
+  EXPECT_EQ(debug.Lines(),
+            (QStringList{QStringLiteral("Korvalen::AddToTray - the notification area was made anew without the icon\n"),
+                         QStringLiteral("Korvalen::AddToTray - the icon is in the tray at try 3: the tray host came late\n")}));
+  AdvanceAndTick(1000);
+  EXPECT_EQ(area.adds, 4) << "no add once the icon is back";
+}
+
 // The icon added at start is not late.
 TEST_F(RunCycleTest, OnlyAnIconAddedOnATickIsLate) {
   ServeFeed();

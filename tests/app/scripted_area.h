@@ -15,6 +15,7 @@ struct AreaScript {
   int adds = 0;
   int deletes = 0;
   bool shown = false;
+  TrayMessageSink* window = nullptr;   // where the area's reports go, from the last add
   std::vector<QString> tips;           // every tip given by a change
   std::vector<uint32_t> pictures;      // every picture given by a change
   QString Tip() const { return tips.empty() ? QString() : tips.back(); }
@@ -25,8 +26,9 @@ class ScriptedArea : public NotificationArea {
  public:
   explicit ScriptedArea(AreaScript& script) : script_(script) {}
 
-  bool Add(const TrayIconRecord&) override {
+  bool Add(const TrayIconRecord& record) override {
     ++script_.adds;
+    script_.window = record.Window;
     if (script_.refuseAdds > 0 || script_.shown) {
       if (script_.refuseAdds > 0) --script_.refuseAdds;
       return false;

@@ -28,10 +28,12 @@ class FakeOwner : public TrayCommandTarget {
     if (onCommand) onCommand(id);
     commands.push_back(id);
   }
+  void OnIconLost() override { ++iconsLost; }
 
   std::set<uint32_t> enabled;
   std::vector<uint32_t> asked;
   std::vector<uint32_t> commands;
+  int iconsLost = 0;
   std::function<void(uint32_t)> onCommand;
 };
 

@@ -68,6 +68,34 @@ TEST_F(SystemTrayTest, RefusedAddIsRetriedUntilTheAreaAccepts) {
   EXPECT_EQ(Last().record.Flags, 7u);
 }
 
+// A shell that restarts comes back without the icons of the old one: the icon shown
+// before is gone, and the owner must add it again.
+TEST_F(SystemTrayTest, ARecreatedAreaLosesTheIconAndTellsTheOwner) {
+  ASSERT_TRUE(tray->AddToTray());
+  log.shown = false;
+  tray->AreaRecreated();
+  EXPECT_FALSE(tray->Added);
+  EXPECT_EQ(owner.iconsLost, 1);
+  EXPECT_FALSE(tray->ShowStatePicture(1)) << "no change for the lost icon";
+
+  EXPECT_TRUE(tray->AddToTray());
+  EXPECT_TRUE(tray->Added);
+  EXPECT_EQ(Last().op, Op::Add);
+  EXPECT_EQ(Last().record.Flags, 7u);
+  EXPECT_EQ(owner.iconsLost, 1);
+}
+
+// Without an icon, or after it was taken down at exit, there is nothing to lose.
+TEST_F(SystemTrayTest, ARecreatedAreaMattersOnlyWhileTheIconIsShown) {
+  tray->AreaRecreated();
+  EXPECT_EQ(owner.iconsLost, 0);
+  ASSERT_TRUE(tray->AddToTray());
+  tray->RemoveFromTray();
+  tray->AreaRecreated();
+  EXPECT_EQ(owner.iconsLost, 0);
+  EXPECT_TRUE(tray->Added);
+}
+
 TEST_F(SystemTrayTest, AddingTwiceKeepsTheShownIcon) {
   ASSERT_TRUE(tray->AddToTray());
   EXPECT_TRUE(tray->AddToTray());
