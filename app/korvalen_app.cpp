@@ -8,7 +8,7 @@
 #include "app/qt_translation.h"
 #include "platform/shutdown_signals.h"
 #include "platform/executable_path.h"
-#include "tray/qt_notification_area.h"
+#include "tray/system_notification_area.h"
 
 namespace korvalen {
 
@@ -37,7 +37,7 @@ bool CKorvalenApp::InitInstance() {
 
   FrameServices services;
   services.Clock = environment_.Clock != nullptr ? environment_.Clock : &systemClock_;
-  services.Area = environment_.MakeArea ? environment_.MakeArea() : std::make_unique<QtNotificationArea>();
+  services.Area = environment_.MakeArea ? environment_.MakeArea() : MakeSystemNotificationArea();
   services.Profile = profile_.get();
   services.Autostart = autostart_.get();
   services.ExePath = ModulePath;

@@ -10,8 +10,10 @@ acquisition; the city files
 appear byte for byte as the Linux korvalen-feed writes them from the same feed; the icon
 turns green; the debugger output channel carries the program's lines, one per call, as a
 debugger sees them (debug_capture.exe); a second korvalen.exe ends at once with exit code
-0 while the first keeps running; switching the proxy on asks for a restart, after which a
-new instance downloads through the proxy.
+0 while the first keeps running; after the shell's restart the icon comes back, and while
+the shell refuses it (a stand-in holds its place) the program asks again every second;
+switching the proxy on asks for a restart, after which a new instance downloads through
+the proxy.
 
 usage: tray_e2e_test.py KORVALEN_EXE LINUX_FEED_TOOL WINE_RUN DATA_DIR ARTEFACTS_DIR DEBUG_CAPTURE HOLD_FILE SHELL_RESTART
 """
@@ -244,19 +246,39 @@ def held_file_waits_for_release(session, wine, served, icon):
     check(wait_until(published, 60, step=0.5), "the new city213.txt was not published once released")
 
 
-def icon_back_after_shell_restart(session, wine):
-    """Qt's icon window (its title is its class's name) loses its icon, then hears that
-    the taskbar was created again."""
+def debug_calls(channel):
+    """The debugger-channel calls of the program so far."""
+    with open(channel, "rb") as f:
+        return f.read().decode("utf-8", errors="replace").split("\x1e")
+
+
+def icon_back_after_shell_restart(session, wine, channel):
+    """The program's icon window loses its icon, then hears that the taskbar was created
+    again. The shell first holds a stand-in in the icon's place, so that it refuses the
+    program's add: the program asks again every second, and the icon is back once the
+    stand-in is gone."""
     check(wait_until(lambda: tray_icon_box(session.screenshot("before-restart"), GREEN), 30, step=1),
           "no green icon before the shell's restart")
-    done = wine.run([WINE_RUN, SHELL_RESTART, "forget", "QTrayIconMessageWindow"], timeout=120)
+    done = wine.run([WINE_RUN, SHELL_RESTART, "forget", "KorvalenTray"], timeout=120)
     check(done.returncode == 0, "the shell had no icon of the program to forget")
     check(wait_until(lambda: tray_icon_box(session.screenshot("forgotten"), GREEN) is None, 30, step=0.5),
           "the icon stayed in the tray after the shell forgot it")
+    done = wine.run([WINE_RUN, SHELL_RESTART, "hold", "KorvalenTray"], timeout=120)
+    check(done.returncode == 0, "the shell took no stand-in in the icon's place")
+    refused = "Korvalen::AddToTray - the notification area refused the icon\n"
+    refusals = debug_calls(channel).count(refused)
     done = wine.run([WINE_RUN, SHELL_RESTART, "announce"], timeout=120)
     check(done.returncode == 0, "TaskbarCreated could not be broadcast")
+    check(wait_until(lambda: debug_calls(channel).count(refused) > refusals, 60, step=0.5),
+          f"the program did not try to add its icon again: {debug_calls(channel)[-5:]}")
+    check(tray_icon_box(session.screenshot("refused"), GREEN) is None, "the icon shows while the shell refuses it")
+    done = wine.run([WINE_RUN, SHELL_RESTART, "forget", "KorvalenTray"], timeout=120)
+    check(done.returncode == 0, "the shell had no stand-in to forget")
     check(wait_until(lambda: tray_icon_box(session.screenshot("after-restart"), GREEN), 60, step=1),
-          "the icon did not come back after the shell's restart")
+          "the icon did not come back once the shell took it")
+    back = [c for c in debug_calls(channel) if c.startswith("Korvalen::AddToTray - the icon is in the tray at try ")]
+    check(back and int(back[-1].split("try ")[1].split(":")[0]) >= 2,
+          f"the icon came back without a second try: {back}")
 
 
 def confirm_settings(session, wine, icon, before):
@@ -390,12 +412,11 @@ def body(_):
             check(second.returncode == 0, f"a second korvalen.exe ended with {second.returncode}")
             check(program.poll() is None, "the first korvalen.exe ended with the second")
             held_file_waits_for_release(session, wine, served.name, grey)
-            icon_back_after_shell_restart(session, wine)
+            icon_back_after_shell_restart(session, wine, channel)
 
             status_while_running_then_quit(session, wine, program, served.name)
 
-            with open(channel, "rb") as f:
-                calls = f.read().decode("utf-8").split("\x1e")
+            calls = debug_calls(channel)
             for city in CITIES:
                 check(f"Korvalen::SaveCityInfo #{city}\n" in calls,
                       f"no debugger-channel call 'Korvalen::SaveCityInfo #{city}': {calls[:10]}")

@@ -1,0 +1,130 @@
+// The program's notification area against the shell of the Wine prefix (explorer's own
+// tray window, as no tray host is on the test's display): what the shell answers to an
+// add is the add's result, its refusal is said once on the debug channel, the shell's
+// reports reach the tray through the program's window, and so does the restart message.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <memory>
+#include <vector>
+
+#include "debug_capture.h"
+#include "tray/system_notification_area.h"
+
+namespace korvalen {
+namespace {
+
+constexpr uint32_t kIconId = 128;
+constexpr uint32_t kCallback = 0x0400 + 10;
+
+// The tray's side: what the area reports.
+class Sink : public TrayMessageSink {
+ public:
+  struct Report {
+    uint32_t message;
+    uintptr_t first;
+    intptr_t second;
+  };
+  intptr_t WindowProc(uint32_t message, uintptr_t first, intptr_t second) override {
+    reports.push_back({message, first, second});
+    return 1;
+  }
+  void AreaRecreated() override { ++recreated; }
+
+  std::vector<Report> reports;
+  int recreated = 0;
+};
+
+HWND AreaWindow() { return FindWindowW(L"KorvalenTray", nullptr); }
+
+// Runs the event loop, as the program does, until `done` holds or 20 s have passed.
+template <typename Done>
+bool PumpUntil(Done done) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!done() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return done();
+}
+
+class WindowsTrayTest : public testing::Test {
+ protected:
+  TrayIconRecord Record(uint32_t flags) {
+    TrayIconRecord record;
+    record.Window = &sink;
+    record.IconId = kIconId;
+    record.Flags = flags;
+    record.CallbackMessage = kCallback;
+    record.PictureId = 312;
+    record.Tip = QStringLiteral("Korvalen");
+    return record;
+  }
+  void TearDown() override { area->Delete(Record(0)); }
+
+  Sink sink;
+  std::unique_ptr<NotificationArea> area = MakeSystemNotificationArea();
+};
+
+TEST_F(WindowsTrayTest, TheShellsAnswerIsTheAddsResult) {
+  EXPECT_FALSE(area->Modify(Record(kTrayFlagTip))) << "nothing to change before the first add";
+  ASSERT_TRUE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
+  ASSERT_NE(AreaWindow(), nullptr);
+
+  TrayIconRecord running = Record(kTrayFlagIcon | kTrayFlagTip);
+  running.PictureId = 310;
+  running.Tip = QStringLiteral("Korvalen\nРаботает");
+  EXPECT_TRUE(area->Modify(running));
+
+  // The shell holds one icon for a window and id: a second add is refused.
+  test::DebugCapture debug;
+  EXPECT_FALSE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
+  EXPECT_FALSE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
+  EXPECT_EQ(debug.Lines(), QStringList{QStringLiteral("Korvalen::AddToTray - the notification area refused the icon\n")})
+      << "a refusal is said once, however often it is met";
+
+  EXPECT_TRUE(area->Delete(Record(0)));
+  EXPECT_FALSE(area->Delete(Record(0))) << "the shell has no icon left to delete";
+  EXPECT_FALSE(area->Modify(running));
+  EXPECT_TRUE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
+  EXPECT_EQ(debug.Lines().size(), 1);
+}
+
+// The first version of the shell's protocol: the icon id first, the mouse message second.
+TEST_F(WindowsTrayTest, TheShellsReportsReachTheTrayThroughTheEventLoop) {
+  ASSERT_TRUE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
+  const HWND window = AreaWindow();
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(PostMessageW(window, kCallback, kIconId, WM_LBUTTONDBLCLK));
+  ASSERT_TRUE(PostMessageW(window, kCallback, kIconId, WM_RBUTTONUP));
+  ASSERT_TRUE(PumpUntil([&] { return sink.reports.size() == 2; }));
+  EXPECT_EQ(sink.reports[0].message, kCallback);
+  EXPECT_EQ(sink.reports[0].first, kIconId);
+  EXPECT_EQ(sink.reports[0].second, WM_LBUTTONDBLCLK);
+  EXPECT_EQ(sink.reports[1].second, WM_RBUTTONUP);
+  EXPECT_EQ(sink.recreated, 0);
+}
+
+// A shell that restarts says so to every top-level window; the icons of the old one are gone.
+TEST_F(WindowsTrayTest, TheShellsRestartReachesTheTray) {
+  ASSERT_TRUE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
+  ASSERT_TRUE(PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0));
+  ASSERT_TRUE(PumpUntil([&] { return sink.recreated == 1; }));
+  EXPECT_TRUE(sink.reports.empty());
+}
+
+// A quit request to the program's windows (taskkill) is its quit window's to take: the
+// icon's window stays, and with it the icon.
+TEST_F(WindowsTrayTest, TheIconsWindowOutlivesAQuitRequest) {
+  ASSERT_TRUE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
+  const HWND window = AreaWindow();
+  ASSERT_NE(window, nullptr);
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(window));
+  EXPECT_TRUE(area->Modify(Record(kTrayFlagTip)));
+}
+
+}  // namespace
+}  // namespace korvalen
