@@ -74,6 +74,9 @@ def registry(key):
     """{value name: (type, data)} of a key, or None when the key does not exist."""
     done = wine("reg", "query", key, check_code=False)
     if done.returncode != 0:
+        # Only a missing key counts as one: a reg that did not run is no answer.
+        check(b"Unable to find the specified registry key" in done.stdout,
+              "reg query %s ended with %d: %r %r" % (key, done.returncode, done.stdout[-300:], done.stderr[-600:]))
         return None
     values = {}
     for line in done.stdout.decode(errors="replace").splitlines():
