@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -19,6 +18,7 @@
 #include <memory>
 #include <thread>
 
+#include "event_loop_until.h"
 #include "net/feed_download.h"
 #include "platform/shutdown_signals.h"
 #include "platform/tick_clock.h"
@@ -66,19 +66,6 @@ bool Readable(int fd) {
   return select(0, &set, nullptr, nullptr, &none) == 1;
 }
 
-// Runs the event loop until `done` says so or the guard runs out; true when done.
-bool RunUntil(const std::function<bool()>& done) {
-  QEventLoop loop;
-  QTimer check;
-  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  check.start(5);
-  QTimer::singleShot(kHangGuardMs, &loop, &QEventLoop::quit);
-  loop.exec();
-  return done();
-}
-
 class WindowsQuitRequests : public ::testing::Test {
  protected:
   void SetUp() override { App(); }
@@ -102,7 +89,7 @@ TEST_F(WindowsQuitRequests, CloseToTheHiddenWindowReachesTheEventLoop) {
   ASSERT_NE(SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_BLOCK, kHangGuardMs, &result), 0);
   // Before the event loop has run: a blocking wait watching the descriptor ends now.
   EXPECT_TRUE(Readable(fd));
-  ASSERT_TRUE(RunUntil([&] { return got != 0; }));
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return got != 0; }, kHangGuardMs));
   EXPECT_EQ(got, SIGTERM);
   EXPECT_FALSE(Readable(fd));
   EXPECT_EQ(FrameWindow(), window);  // it stays until the program has ended
@@ -116,12 +103,12 @@ TEST_F(WindowsQuitRequests, TheNamedEventReachesTheEventLoopAndGoesWithTheProgra
     ASSERT_TRUE(quit.Installed());
     EXPECT_FALSE(Readable(quit.QuitRequestFd()));
     ASSERT_TRUE(SetQuitEvent()) << GetLastError();
-    ASSERT_TRUE(RunUntil([&] { return got != 0; }));
+    ASSERT_TRUE(test::RunEventLoopUntil([&] { return got != 0; }, kHangGuardMs));
     EXPECT_EQ(got, SIGTERM);
     got = 0;
     // Each request counts, not only the first.
     ASSERT_TRUE(SetQuitEvent());
-    ASSERT_TRUE(RunUntil([&] { return got != 0; }));
+    ASSERT_TRUE(test::RunEventLoopUntil([&] { return got != 0; }, kHangGuardMs));
   }
   EXPECT_EQ(OpenEventW(EVENT_MODIFY_STATE, FALSE, kQuitEvent), nullptr);
 }
@@ -163,7 +150,7 @@ TEST_F(WindowsQuitRequests, TheSessionsEndWaitsForTheOrderlyEnd) {
     endedFirst = orderlyEnd.load();
     answered = true;
   });
-  const bool done = RunUntil([&] { return answered.load(); });
+  const bool done = test::RunEventLoopUntil([&] { return answered.load(); }, kHangGuardMs);
   session.join();
   ASSERT_TRUE(done);
   EXPECT_TRUE(requested);

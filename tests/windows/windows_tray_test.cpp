@@ -7,12 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <memory>
 #include <vector>
 
 #include "debug_capture.h"
+#include "event_loop_until.h"
 #include "tray/system_notification_area.h"
 
 namespace korvalen {
@@ -20,6 +19,8 @@ namespace {
 
 constexpr uint32_t kIconId = 128;
 constexpr uint32_t kCallback = 0x0400 + 10;
+// Bounds a wait for the event loop, so that a broken build fails instead of hanging.
+constexpr int kHangGuardMs = 20000;
 
 // The tray's side: what the area reports.
 class Sink : public TrayMessageSink {
@@ -40,15 +41,6 @@ class Sink : public TrayMessageSink {
 };
 
 HWND AreaWindow() { return FindWindowW(L"KorvalenTray", nullptr); }
-
-// Runs the event loop, as the program does, until `done` holds or 20 s have passed.
-template <typename Done>
-bool PumpUntil(Done done) {
-  QElapsedTimer waited;
-  waited.start();
-  while (!done() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  return done();
-}
 
 class WindowsTrayTest : public testing::Test {
  protected:
@@ -99,7 +91,7 @@ TEST_F(WindowsTrayTest, TheShellsReportsReachTheTrayThroughTheEventLoop) {
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(PostMessageW(window, kCallback, kIconId, WM_LBUTTONDBLCLK));
   ASSERT_TRUE(PostMessageW(window, kCallback, kIconId, WM_RBUTTONUP));
-  ASSERT_TRUE(PumpUntil([&] { return sink.reports.size() == 2; }));
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return sink.reports.size() == 2; }, kHangGuardMs));
   EXPECT_EQ(sink.reports[0].message, kCallback);
   EXPECT_EQ(sink.reports[0].first, kIconId);
   EXPECT_EQ(sink.reports[0].second, WM_LBUTTONDBLCLK);
@@ -111,7 +103,7 @@ TEST_F(WindowsTrayTest, TheShellsReportsReachTheTrayThroughTheEventLoop) {
 TEST_F(WindowsTrayTest, TheShellsRestartReachesTheTray) {
   ASSERT_TRUE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
   ASSERT_TRUE(PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0));
-  ASSERT_TRUE(PumpUntil([&] { return sink.recreated == 1; }));
+  ASSERT_TRUE(test::RunEventLoopUntil([&] { return sink.recreated == 1; }, kHangGuardMs));
   EXPECT_TRUE(sink.reports.empty());
 }
 
