@@ -10,6 +10,7 @@
 #include "platform/autostart.h"
 #include "platform/boot_clock.h"
 #include "platform/profile_store.h"
+#include "platform/quit_request.h"
 #include "platform/tick_clock.h"
 #include "tray/notification_area.h"
 #include "app/prompts.h"
@@ -26,7 +27,7 @@ struct FrameServices {
   Prompts* Questions = nullptr;
   std::function<void(int)> Quit;     // ends the message loop with an exit code
   std::function<void()> RestartOnExit;  // has the program started anew once it has ended
-  int QuitRequestFd = -1;            // readable once the program is asked to end; -1: none
+  const QuitRequest* Quitting = nullptr;  // made once the program is asked to end; null: never
   QString StatusPath;                // the status record for monitoring; empty: none
 };
 

@@ -44,9 +44,8 @@ bool CKorvalenApp::InitInstance() {
   services.Questions = environment_.Questions != nullptr ? environment_.Questions : ownPrompts_.get();
   services.Quit = [this](int code) { RequestQuit(code); };
   services.RestartOnExit = [this] { RestartOnExit = true; };
-  // Before the frame, so that a download under way can watch for the signals too.
+  services.Quitting = &quitRequest_;
   WatchForTheEnd();
-  services.QuitRequestFd = signals_->QuitRequestFd();
   services.StatusPath = StatusFilePath(environment_.StateHome);
   frame_ = std::make_unique<CMainFrame>(std::move(services));
   frame_->OnCreate();
@@ -58,10 +57,11 @@ bool CKorvalenApp::InitInstance() {
 // cancels. The session's real end reaches Qt as a quit of the event loop, after which
 // ExitInstance runs as usual.
 void CKorvalenApp::WatchForTheEnd() {
-  signals_ = std::make_unique<ShutdownSignals>([this](int) { RequestQuit(0); });
+  signals_ = std::make_unique<ShutdownSignals>(quitRequest_, [this](int) { RequestQuit(0); });
 }
 
 void CKorvalenApp::RequestQuit(int code) {
+  quitRequest_.Make();
   quitCode_ = code;
   QCoreApplication::exit(code);
 }

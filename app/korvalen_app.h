@@ -13,6 +13,7 @@
 #include "platform/autostart.h"
 #include "platform/instance_lock.h"
 #include "platform/profile_store.h"
+#include "platform/quit_request.h"
 #include "platform/tick_clock.h"
 #include "tray/notification_area.h"
 
@@ -47,7 +48,8 @@ class CKorvalenApp {
   // InitInstance, the event loop until a quit request, ExitInstance.
   int Run();
 
-  // Ends the event loop with `code`; what Exit, a restart and the signals use.
+  // Ends the event loop with `code`; what Exit, a restart and the signals use. The
+  // request holds from here on: nothing new starts before the program has ended.
   void RequestQuit(int code);
 
   CMainFrame* MainFrame() const { return frame_.get(); }
@@ -65,6 +67,7 @@ class CKorvalenApp {
   std::unique_ptr<ProfileStore> profile_;
   std::unique_ptr<AutostartList> autostart_;
   std::unique_ptr<CMainFrame> frame_;
+  QuitRequest quitRequest_;
   std::unique_ptr<ShutdownSignals> signals_;
   QTranslator qtRussian_;
   int quitCode_ = 0;

@@ -26,10 +26,11 @@ CMainFrame::CMainFrame(FrameServices services)
       prompts_(*services.Questions),
       quit_(std::move(services.Quit)),
       restartOnExit_(std::move(services.RestartOnExit)),
+      quitting_(services.Quitting),
       boot_(services.Boot != nullptr ? *services.Boot : systemBoot_),
       downloader_(*services.Clock),
       statusWriter_(std::move(services.StatusPath), &boot_) {
-  downloader_.WatchQuitRequests(services.QuitRequestFd);
+  if (quitting_ != nullptr) downloader_.WatchQuitRequests(quitting_->WakeFd());
   Status.Version = QLatin1String(kProgramVersion);
   Status.Pid = QCoreApplication::applicationPid();
   Status.BootId = boot_.Now().BootId;
@@ -87,7 +88,8 @@ bool CMainFrame::IsCommandEnabled(uint32_t id) {
 }
 
 void CMainFrame::OnCommand(uint32_t id) {
-  if (!IsCommandEnabled(id)) return;
+  // A click that was on its way when the program was asked to end opens no dialog.
+  if (QuitRequested() || !IsCommandEnabled(id)) return;
   switch (id) {
     case ID_START:
       OnStart();
@@ -117,7 +119,7 @@ bool CMainFrame::ProcessFeed(const Utf8Text& text) {
   return korvalen::ProcessFeed(text, Settings.Cities, Settings.Folder, Files, [this] { return QuitRequested(); });
 }
 
-bool CMainFrame::QuitRequested() const { return downloader_.QuitRequested(); }
+bool CMainFrame::QuitRequested() const { return quitting_ != nullptr && quitting_->Pending(); }
 
 bool CMainFrame::SaveCityInfo(const XmlNode* index, int32_t id, QString title) {
   return Files.SaveCityInfo(index, id, std::move(title), Settings.Folder);
@@ -154,6 +156,8 @@ void CMainFrame::RecordUnwrittenCities(const QString& why) {
 }
 
 void CMainFrame::RecordStatus(RunState state) {
+  // On the way out the record keeps what was last true while the program ran.
+  if (QuitRequested()) return;
   Status.State = state;
   Status.PeriodInMin = Settings.PeriodInMin;
   Status.SetCities(Settings.Cities);

@@ -95,6 +95,7 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   Prompts& prompts_;
   std::function<void(int)> quit_;
   std::function<void()> restartOnExit_;
+  const QuitRequest* quitting_;
   SystemBootClock systemBoot_;
   const BootClock& boot_;
   FeedDownloader downloader_;

@@ -38,6 +38,9 @@ QString StateText(RunState state, int32_t seconds) {
 
 void CMainFrame::OnTimer(int timerId) {
   if (timerId == 0 || timerId != TimerId) return;
+  // Asked to end: the event loop may still hand out a tick that was due, and a cycle
+  // now could start a whole new download.
+  if (QuitRequested()) return;
   if (!InRunCycle) {
     InRunCycle = true;
     RunCycle();
@@ -83,6 +86,7 @@ void CMainFrame::RunCycle() {
   RecordStatus(state);
   if (!Active) return;
   PublishPending();
+  if (QuitRequested()) return;
   statusWriter_.Save(Status);
   if (!IsAcquisitionDue(clock_.Now(), LastRequestTick, Settings.PeriodInMin)) return;
   SetRunState(RunState::Working);

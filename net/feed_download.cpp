@@ -180,15 +180,4 @@ bool FeedDownloader::ObtainXML(const QString& url, const ProxyConfig& proxy,
   }
 }
 
-// curl's own wait on the descriptor, for no time at all: the same look a download takes
-// at a quit request, on any system curl runs on.
-bool FeedDownloader::QuitRequested() const {
-  if (quitFd_ < 0) return false;
-  static CURLM* const multi = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK ? curl_multi_init() : nullptr;
-  if (multi == nullptr) return false;
-  curl_waitfd quit{static_cast<curl_socket_t>(quitFd_), CURL_WAIT_POLLIN, 0};
-  int ready = 0;
-  return curl_multi_wait(multi, &quit, 1, 0, &ready) == CURLM_OK && ready > 0;
-}
-
 }  // namespace korvalen

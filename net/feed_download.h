@@ -51,13 +51,10 @@ class FeedDownloader {
   explicit FeedDownloader(const TickClock& clock, DownloadLimits limits = {})
       : clock_(clock), limits_(limits) {}
 
-  // A descriptor that becomes readable when the program is asked to end (the read end
-  // of the signal handler's pipe, on Windows a socket): a download under way then stops
-  // at once. It is only watched, never read. -1: none.
+  // A descriptor that becomes readable when the program is asked to end and stays so
+  // (on Windows a socket): a download under way then stops at once, and one started
+  // after it ends at its first wait. It is only watched, never read. -1: none.
   void WatchQuitRequests(int fd) { quitFd_ = fd; }
-  // Whether a quit request waits there now, for long work outside a download (the
-  // writing of many city files) that must end early too. False when none is watched.
-  bool QuitRequested() const;
 
   // Downloads `url` into state.FeedText. Never throws; true when FeedText is non-empty.
   bool ObtainXML(const QString& url, const ProxyConfig& proxy, FeedState& state) const;

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include "platform/debug_output.h"
+#include "platform/quit_request.h"
 
 namespace korvalen {
 
@@ -17,9 +18,11 @@ namespace {
 constexpr std::array<int, 2> kSignals{SIGTERM, SIGINT};
 int pipeFds[2] = {-1, -1};
 struct sigaction previous[kSignals.size()];
+QuitRequest* quitRequest = nullptr;
 
-// Only async-signal-safe work here: one byte naming the signal.
+// Only async-signal-safe work here: the request made, and one byte naming the signal.
 void OnSignal(int number) {
+  quitRequest->Make();
   const int savedErrno = errno;
   const auto byte = static_cast<unsigned char>(number);
   [[maybe_unused]] const ssize_t written = ::write(pipeFds[1], &byte, 1);
@@ -41,7 +44,9 @@ void ClosePipe() {
 
 }  // namespace
 
-ShutdownSignals::ShutdownSignals(std::function<void(int)> onSignal) : onSignal_(std::move(onSignal)) {
+ShutdownSignals::ShutdownSignals(QuitRequest& quit, std::function<void(int)> onSignal)
+    : onSignal_(std::move(onSignal)) {
+  quitRequest = &quit;
   if (!OpenPipe()) {
     DebugOutput(QStringLiteral("Korvalen::ShutdownSignals - no pipe, signals end the program at once\n"));
     return;
@@ -63,9 +68,8 @@ ShutdownSignals::~ShutdownSignals() {
   }
   notifier_.reset();
   ClosePipe();
+  quitRequest = nullptr;
 }
-
-int ShutdownSignals::QuitRequestFd() const { return installed_ ? pipeFds[0] : -1; }
 
 void ShutdownSignals::Drain() {
   unsigned char byte = 0;

@@ -3,7 +3,9 @@
 // the orderly way instead of mid-write: on Linux SIGTERM and SIGINT (through a self-pipe
 // read by a QSocketNotifier); on Windows WM_CLOSE to the program's hidden window (class
 // "KorvalenFrame") or the named event "Local\KorvalenQuit" set, the end of the Windows
-// session, and the console's Ctrl+C and Ctrl+Break.
+// session, and the console's Ctrl+C and Ctrl+Break. Each request is also made on the
+// program's QuitRequest at once, before the event loop has seen it, so that a download
+// or a long write under way ends now.
 
 #include <QObject>
 #include <functional>
@@ -12,13 +14,16 @@
 
 namespace korvalen {
 
+class QuitRequest;
+
 class ShutdownSignals : public QObject {
   Q_OBJECT
 
  public:
-  // Installs the handlers; `onSignal` runs on the event loop with the signal's number.
-  // One instance at a time per process.
-  explicit ShutdownSignals(std::function<void(int)> onSignal);
+  // Installs the handlers; each request makes `quit` and then `onSignal` runs on the
+  // event loop with the signal's number. One instance at a time per process; `quit`
+  // outlives it.
+  ShutdownSignals(QuitRequest& quit, std::function<void(int)> onSignal);
   // Restores the handlers that were in place.
   ~ShutdownSignals() override;
   ShutdownSignals(const ShutdownSignals&) = delete;
@@ -26,10 +31,6 @@ class ShutdownSignals : public QObject {
 
   // False when the pipe or the handlers could not be set up (the signals then kill as usual).
   bool Installed() const { return installed_; }
-  // Readable from the arrival of a signal until the event loop has handled it (on Windows
-  // a socket); -1 when there is none. For a blocking wait that must end early when a
-  // signal comes.
-  int QuitRequestFd() const;
 
  private:
   void Drain();

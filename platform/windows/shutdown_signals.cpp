@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/debug_output.h"
+#include "platform/quit_request.h"
 #include "platform/windows/wide_text.h"
 
 namespace korvalen {
@@ -35,15 +36,13 @@ DWORD uiThreadId = 0;
 HANDLE requested = nullptr;  // auto-reset: set by the console's or the window's thread
 HANDLE ended = nullptr;      // manual-reset: set once the program has ended the orderly way
 std::atomic<int> lastRequest{0};
-SOCKET wakeRead = INVALID_SOCKET;   // readable from a request until Drain
-SOCKET wakeWrite = INVALID_SOCKET;
+QuitRequest* quitRequest = nullptr;
 
+// From any thread: the request holds at once, a download under way ends, and the event
+// loop hears of it.
 void Request(int code) {
   lastRequest = code;
-  if (wakeWrite != INVALID_SOCKET) {
-    const char byte = 1;
-    send(wakeWrite, &byte, 1, 0);
-  }
+  quitRequest->Make();
   SetEvent(requested);
 }
 
@@ -108,45 +107,6 @@ void RunFrameWindow(HANDLE created, HWND* window) {
   }
 }
 
-// A connected pair of loopback sockets: a download waits on sockets only, and the read
-// end lets a request cut it short. False leaves both invalid (the request then still
-// ends the program, only not in the middle of a download).
-bool MakeWakePair() {
-  WSADATA data;
-  if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return false;
-  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  int length = sizeof address;
-  const bool listening = listener != INVALID_SOCKET &&
-                         bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-                         listen(listener, 1) == 0;
-  if (listening) {
-    wakeWrite = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (wakeWrite != INVALID_SOCKET &&
-        connect(wakeWrite, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)
-      wakeRead = accept(listener, nullptr, nullptr);
-  }
-  if (listener != INVALID_SOCKET) closesocket(listener);
-  u_long nonBlocking = 1;
-  if (wakeRead != INVALID_SOCKET && ioctlsocket(wakeRead, FIONBIO, &nonBlocking) == 0) return true;
-  if (wakeRead != INVALID_SOCKET) closesocket(wakeRead);
-  if (wakeWrite != INVALID_SOCKET) closesocket(wakeWrite);
-  wakeRead = wakeWrite = INVALID_SOCKET;
-  WSACleanup();
-  return false;
-}
-
-void CloseWakePair() {
-  if (wakeRead == INVALID_SOCKET) return;
-  closesocket(wakeRead);
-  closesocket(wakeWrite);
-  wakeRead = wakeWrite = INVALID_SOCKET;
-  WSACleanup();
-}
-
 HANDLE quitEvent = nullptr;  // auto-reset, named
 HANDLE quitWait = nullptr;
 
@@ -206,15 +166,15 @@ void StopFrameWindow() {
 
 }  // namespace
 
-ShutdownSignals::ShutdownSignals(std::function<void(int)> onSignal) : onSignal_(std::move(onSignal)) {
+ShutdownSignals::ShutdownSignals(QuitRequest& quit, std::function<void(int)> onSignal)
+    : onSignal_(std::move(onSignal)) {
+  quitRequest = &quit;
   requested = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (requested == nullptr || ended == nullptr) {
     DebugOutput(QStringLiteral("Korvalen::ShutdownSignals - no event: %1\n").arg(SystemErrorText(GetLastError())));
     return;
   }
-  if (!MakeWakePair())
-    DebugOutput(QStringLiteral("Korvalen::ShutdownSignals - no loopback pair: a download is not cut short\n"));
   auto notifier = std::make_unique<QWinEventNotifier>(requested);
   connect(notifier.get(), &QWinEventNotifier::activated, this, &ShutdownSignals::Drain);
   notifier_ = std::move(notifier);
@@ -231,20 +191,14 @@ ShutdownSignals::~ShutdownSignals() {
   StopFrameWindow();
   StopQuitEvent();
   notifier_.reset();
-  CloseWakePair();
   for (HANDLE* event : {&requested, &ended}) {
     if (*event != nullptr) CloseHandle(*event);
     *event = nullptr;
   }
+  quitRequest = nullptr;
 }
 
-// A SOCKET is a kernel handle, whose value fits an int.
-int ShutdownSignals::QuitRequestFd() const { return wakeRead == INVALID_SOCKET ? -1 : static_cast<int>(wakeRead); }
-
 void ShutdownSignals::Drain() {
-  char bytes[16];
-  while (wakeRead != INVALID_SOCKET && recv(wakeRead, bytes, sizeof bytes, 0) > 0) {
-  }
   const int request = lastRequest.exchange(0);
   if (request != 0 && onSignal_) onSignal_(request);
 }

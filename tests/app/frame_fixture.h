@@ -19,6 +19,7 @@
 #include "platform/autostart.h"
 #include "platform/boot_clock.h"
 #include "platform/profile_store.h"
+#include "platform/quit_request.h"
 #include "qt_printers.h"
 #include "scripted_area.h"
 #include "scripted_prompts.h"
@@ -92,6 +93,7 @@ class FrameTest : public testing::Test {
     services.ExePath = QStringLiteral("/usr/bin/korvalen");
     services.Questions = &prompts;
     services.Quit = [this](int code) { quits.push_back(code); };
+    services.Quitting = &quitRequest;
     services.StatusPath = StatusPath();
     frame_ = std::make_unique<CMainFrame>(std::move(services));
     EXPECT_EQ(frame_->OnCreate(), 0);
@@ -123,6 +125,7 @@ class FrameTest : public testing::Test {
   AreaScript area;
   ScriptedPrompts prompts;
   std::vector<int> quits;
+  QuitRequest quitRequest;  // what a signal or Exit makes
 
  private:
   Reply CurrentReply() {

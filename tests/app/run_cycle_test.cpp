@@ -1,6 +1,8 @@
 // The run state through one acquisition and the Start and Stop commands; pending
 // renames; a tick that arrives while the cycle runs; acquisitions without a tray icon.
 
+#include <atomic>
+
 #include <QDir>
 #include <QCoreApplication>
 #include <QFile>
@@ -212,6 +214,59 @@ TEST_F(RunCycleTest, AcquisitionDiscardsWhatIsStillPendingBeforeItDownloads) {
   EXPECT_EQ(Downloads(), 2u);
   EXPECT_TRUE(frame.Files.PendingRenames.isEmpty());
   EXPECT_FALSE(QFile::exists(CityFile(213, "tmp")));
+}
+
+QByteArray FileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A quit request made while a download runs holds for every later tick: the program is
+// on its way out, and no new download, status write or dialog may start however long
+// the event loop still runs.
+TEST_F(RunCycleTest, AQuitRequestDuringADownloadHoldsUntilTheEnd) {
+  ServeFeed();
+  CMainFrame& frame = Create({.periodInMin = 1});
+  AdvanceAndTick(1000);
+  ASSERT_EQ(Downloads(), 1u);
+  std::atomic<int> asked = 0;  // the server may log a request it answered only after it was cut
+  DuringEachDownload([&] {
+    ++asked;
+    quitRequest.Make();
+  });
+  AdvanceAndTick(kMinute + 1);
+  ASSERT_EQ(asked, 1);
+  const QByteArray statusAtTheRequest = FileBytes(StatusPath());
+  ASSERT_FALSE(statusAtTheRequest.isEmpty());
+  const auto tipsAtTheRequest = area.tips.size();
+
+  for (int tick = 0; tick < 3; ++tick) AdvanceAndTick(kMinute);
+  frame.OnCommand(ID_STOP);
+  frame.OnCommand(ID_EXIT);
+
+  EXPECT_EQ(asked, 1) << "a download started after the quit request";
+  EXPECT_TRUE(frame.Active) << "a command ran after the quit request";
+  EXPECT_TRUE(prompts.questions.empty()) << "a dialog opened after the quit request";
+  EXPECT_EQ(area.tips.size(), tipsAtTheRequest) << "the state was shown anew after the quit request";
+  EXPECT_EQ(FileBytes(StatusPath()), statusAtTheRequest) << "the status record was written after the quit request";
+}
+
+// Between ticks, as when the signal comes while the event loop waits: a file waiting for
+// its rename stays as it is.
+TEST_F(RunCycleTest, AQuitRequestBetweenTicksPublishesNothingMore) {
+  ServeFeed();
+  BlockFinalName(CityFile(2));
+  CMainFrame& frame = Create();
+  AdvanceAndTick(1000);
+  ASSERT_EQ(frame.Files.PendingRenames.size(), 1);
+  UnblockFinalName(CityFile(2));
+  quitRequest.Make();
+
+  AdvanceAndTick(1000);
+
+  EXPECT_EQ(frame.Files.PendingRenames.size(), 1);
+  EXPECT_TRUE(QFile::exists(CityFile(2, "tmp")));
+  EXPECT_FALSE(QFile::exists(CityFile(2)));
 }
 
 TEST_F(RunCycleTest, TickWhileTheCycleRunsIsSkippedButTheTrayRetryRuns) {

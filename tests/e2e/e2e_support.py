@@ -11,6 +11,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import zlib
 
@@ -127,6 +128,60 @@ def lock_holder(name="Korvalen"):
     return None
 
 
+class TricklingPeer:
+    """A peer that never finishes: it reads what the client sends first, then sends its
+    answer a byte at a time, a few every 100 ms, for ever (a wait of the client's runs out
+    after 180 ms without news: the pace leaves room for a loaded machine), so that no wait runs out
+    and only the download's own deadline (a minute) would end it. `mode` picks the answer:
+    "body": a whole head, then the body; "head": a status line, then a head that never
+    ends; "tls": a TLS record header that announces 16 KiB of handshake, then its bytes
+    (the handshake never completes); "proxy": as "head", to a client that takes it for
+    its proxy. Each request's first line is kept in `requests`."""
+
+    ANSWERS = {
+        "body": (b"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n", b" "),
+        "head": (b"HTTP/1.0 200 OK\r\n", b"X"),
+        "proxy": (b"HTTP/1.0 200 OK\r\n", b"X"),
+        "tls": (b"\x16\x03\x03\x40\x00", b"\x00"),
+    }
+
+    def __init__(self, mode):
+        self.mode = mode
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(8)
+        self.port = self.listener.getsockname()[1]
+        self.requests = []
+        self.bytes_sent = 0
+        threading.Thread(target=self._serve, daemon=True).start()
+
+    def _serve(self):
+        while True:
+            connection, _ = self.listener.accept()
+            threading.Thread(target=self._answer, args=(connection,), daemon=True).start()
+
+    def _answer(self, connection):
+        first, byte = self.ANSWERS[self.mode]
+        try:
+            request = connection.recv(65536)
+            if self.mode != "tls":
+                while b"\r\n\r\n" not in request:
+                    chunk = connection.recv(4096)
+                    if not chunk:
+                        break
+                    request += chunk
+            self.requests.append(request.split(b"\r\n", 1)[0])
+            connection.sendall(first)
+            while True:
+                connection.sendall(byte)
+                self.bytes_sent += 1
+                time.sleep(0.03)
+        except OSError:
+            pass  # the client went away
+        finally:
+            connection.close()
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -232,8 +287,9 @@ class Session:
 
     def start_feed_server(self):
         self.port = free_port()
-        proc = self.spawn([sys.executable, "-m", "http.server", "--bind", "127.0.0.1", str(self.port),
-                           "--directory", self.data_dir], env=self.base_env(with_display=False))
+        proc = self.spawn([sys.executable, "-u", "-m", "http.server", "--bind", "127.0.0.1", str(self.port),
+                           "--directory", self.data_dir], env=self.base_env(with_display=False),
+                          log_name="feed-server.log")
         url = "http://127.0.0.1:%d/sample-feed.xml" % self.port
 
         def serving():
@@ -245,11 +301,18 @@ class Session:
         check(wait_until(serving, 10), "the feed server did not come up")
         return url
 
-    def write_profile(self, request, cities, run, period=10):
+    def feed_requests(self):
+        """The request lines the feed server has logged so far."""
+        return [line for line in self.log_text("feed-server.log").splitlines() if '"GET ' in line]
+
+    def write_profile(self, request, cities, run, period=10, proxy_port=None):
+        """The profile; with `proxy_port`, downloads go through a proxy on 127.0.0.1 there."""
         folder = os.path.join(self.config_home, "Tarnwick")
         os.makedirs(folder, exist_ok=True)
         lines = ["[Settings]", "Request=" + request, "Folder=" + self.folder, "Run=%d" % int(run),
                  "PeriodInMin=%d" % period, "CityCnt=%d" % len(cities)]
+        if proxy_port is not None:
+            lines += ["ProxyUse=1", "ProxyIP=127.0.0.1", "ProxyPort=%d" % proxy_port]
         lines += ["City%d=%d" % (i, c) for i, c in enumerate(cities)]
         with open(os.path.join(folder, "Korvalen.conf"), "w", encoding="utf-8") as f:
             f.write("\n".join(lines) + "\n")

@@ -1,7 +1,7 @@
 """100,000 regions in the feed, every one configured: the program downloads soon after
 start, and SIGTERM while it writes the city files ends it orderly, with most files still
 unwritten, since the quit request is looked at between files and ends the reading of
-the feed. The bound here only tells a program that ends from one that keeps writing;
+the feed; no second download starts. The bound here only tells a program that ends from one that keeps writing;
 how fast it ends is measured by bench/quit_while_writing.py."""
 
 import os
@@ -59,6 +59,7 @@ def quit_while_writing(program, data_dir, artefacts):
         check(took <= QUIT_BOUND, "it took %.2f s to end after SIGTERM while writing the files" % took)
         check(tmp_files(s.folder) + len([n for n in s.city_files() if n.endswith(".txt")]) < REGIONS,
               "it wrote every file before it ended")
+        check(len(s.feed_requests()) == 1, "the feed was asked for again after SIGTERM: %s" % s.feed_requests())
         return took
 
 

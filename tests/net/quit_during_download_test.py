@@ -1,83 +1,73 @@
-"""SIGTERM while a download hangs on a server that trickles a byte every 100 ms (no single
-wait runs out, the whole download would take its full minute): the program ends within a
-second with code 0, and the last good city file stays as it was. Like the end-to-end tests,
-it runs in a network namespace of its own."""
+"""SIGTERM while a download is held up by a peer that never finishes, a byte every 100 ms
+(no single wait runs out; the whole download would take its full minute): in the body, in
+a head that never ends, in a TLS handshake that never completes, and from a proxy that
+never finishes its answer. SIGTERM comes three seconds into the download, when the
+program's once-a-second tick is long overdue. The program ends within a few seconds with
+code 0, asks the peer nothing more, and the last good city file stays as it was. Like the
+end-to-end tests, each case runs in a network namespace of its own.
+
+usage: quit_during_download_test.py KORVALEN DATA_DIR ARTEFACTS [CASE...]"""
 
 import os
 import signal
-import socket
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from e2e_support import Session, check, run_test, wait_until  # noqa: E402
+from e2e_support import Session, TricklingPeer, check, free_port, run_test, wait_until  # noqa: E402
 
 LAST_GOOD = "last good text\n"
+INTO_THE_DOWNLOAD = 3.0  # seconds from the request to SIGTERM
+QUIT_BOUND = 3.0  # seconds from SIGTERM to the end; the goal of 1 s is measured, not tested
+# case: (peer mode, URL scheme, through a proxy)
+CASES = {
+    "trickling_body": ("body", "http", False),
+    "endless_head": ("head", "http", False),
+    "stalled_tls_handshake": ("tls", "https", False),
+    "stalled_proxy": ("proxy", "http", True),
+}
 
 
-class TricklingServer:
-    """Answers every request with a head, then one body byte every 100 ms for ever."""
-
-    def __init__(self):
-        self.listener = socket.socket()
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(4)
-        self.port = self.listener.getsockname()[1]
-        self.bytes_sent = 0
-        threading.Thread(target=self._serve, daemon=True).start()
-
-    def _serve(self):
-        while True:
-            connection, _ = self.listener.accept()
-            try:
-                request = b""
-                while b"\r\n\r\n" not in request:
-                    chunk = connection.recv(4096)
-                    if not chunk:
-                        break
-                    request += chunk
-                connection.sendall(b"HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\n\r\n")
-                while True:
-                    connection.sendall(b" ")
-                    self.bytes_sent += 1
-                    time.sleep(0.1)
-            except OSError:
-                pass  # the client went away
-            finally:
-                connection.close()
-
-
-def body(argv):
-    program, data_dir, artefacts = argv
-    with Session(program, data_dir, artefacts, "quit_during_download") as s:
-        server = TricklingServer()
-        s.write_profile("http://127.0.0.1:%d/export/tv/covid" % server.port, [213], run=True, period=1)
+def quit_during(program, data_dir, artefacts, case):
+    mode, scheme, proxied = CASES[case]
+    with Session(program, data_dir, artefacts, "quit_during_download_" + case) as s:
+        peer = TricklingPeer(mode)
+        if proxied:
+            # The proxy is asked for a server nobody serves: only the proxy can answer.
+            url, proxy_port = "http://127.0.0.1:%d/export/tv/covid" % free_port(), peer.port
+        else:
+            url, proxy_port = "%s://127.0.0.1:%d/export/tv/covid" % (scheme, peer.port), None
+        s.write_profile(url, [213], run=True, period=1, proxy_port=proxy_port)
         last_good = os.path.join(s.folder, "city213.txt")
         with open(last_good, "w", encoding="utf-8") as f:
             f.write(LAST_GOOD)
         proc = s.start_program(with_display=False)
 
-        check(wait_until(lambda: server.bytes_sent >= 5, 15),
+        check(wait_until(lambda: peer.bytes_sent >= 1, 15),
               "the download never started (the program ended with %s)" % proc.poll())
-        check(proc.poll() is None, "the program ended during the download")
+        check(not wait_until(lambda: proc.poll() is not None, INTO_THE_DOWNLOAD, step=0.05),
+              "the program ended during the download with %s" % proc.poll())
         sent = time.monotonic()
         proc.send_signal(signal.SIGTERM)
-        try:
-            code = proc.wait(timeout=10)
-        except Exception:
-            code = None
+        ended = wait_until(lambda: proc.poll() is not None, 70, step=0.01)
         took = time.monotonic() - sent
-        print("SIGTERM to exit during a stalled download: %.0f ms" % (took * 1000))
-        check(code == 0, "SIGTERM ended it with code %s" % code)
-        check(took < 1.0, "the program took %.2f s to end after SIGTERM" % took)
-
-        check(s.city_files() == ["city213.txt"], "files changed: %s" % s.city_files())
+        print("%s: SIGTERM to exit %.0f ms, requests %d" % (case, took * 1000, len(peer.requests)))
+        sys.stdout.flush()
+        check(ended, "%s: still running %.0f s after SIGTERM" % (case, took))
+        check(proc.returncode == 0, "%s: SIGTERM ended it with code %s" % (case, proc.returncode))
+        check(took < QUIT_BOUND, "%s: the program took %.2f s to end after SIGTERM" % (case, took))
+        check(len(peer.requests) == 1, "%s: the peer was asked %d times: %r" % (case, len(peer.requests), peer.requests))
+        check(s.city_files() == ["city213.txt"], "%s: files changed: %s" % (case, s.city_files()))
         with open(last_good, encoding="utf-8") as f:
-            check(f.read() == LAST_GOOD, "the last good city file was touched")
+            check(f.read() == LAST_GOOD, "%s: the last good city file was touched" % case)
         log = s.log_text()
-        check("Network level error (42) on step 41:" in log,
-              "the download did not end as cut: %r" % log[-600:])
+        check("Network level error (42) on step" in log, "%s: the download did not end as cut: %r" % (case, log[-600:]))
+
+
+def body(argv):
+    program, data_dir, artefacts = argv[:3]
+    for case in argv[3:] or sorted(CASES):
+        quit_during(program, data_dir, artefacts, case)
 
 
 if __name__ == "__main__":

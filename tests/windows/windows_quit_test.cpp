@@ -20,6 +20,7 @@
 
 #include "event_loop_until.h"
 #include "net/feed_download.h"
+#include "platform/quit_request.h"
 #include "platform/shutdown_signals.h"
 #include "platform/tick_clock.h"
 
@@ -73,7 +74,8 @@ class WindowsQuitRequests : public ::testing::Test {
 
 TEST_F(WindowsQuitRequests, CloseToTheHiddenWindowReachesTheEventLoop) {
   std::atomic<int> got{0};
-  ShutdownSignals quit([&](int code) { got = code; });
+  QuitRequest request;
+  ShutdownSignals quit(request, [&](int code) { got = code; });
   ASSERT_TRUE(quit.Installed());
   const HWND window = WaitForFrameWindow();
   ASSERT_NE(window, nullptr);
@@ -81,17 +83,21 @@ TEST_F(WindowsQuitRequests, CloseToTheHiddenWindowReachesTheEventLoop) {
   GetWindowTextW(window, title, 32);
   EXPECT_STREQ(title, L"Korvalen");
   EXPECT_FALSE(IsWindowVisible(window));
-  const int fd = quit.QuitRequestFd();
+  const int fd = request.WakeFd();
   ASSERT_NE(fd, -1);
   EXPECT_FALSE(Readable(fd));
+  EXPECT_FALSE(request.Pending());
 
   DWORD_PTR result = 1;
   ASSERT_NE(SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_BLOCK, kHangGuardMs, &result), 0);
   // Before the event loop has run: a blocking wait watching the descriptor ends now.
   EXPECT_TRUE(Readable(fd));
+  EXPECT_TRUE(request.Pending());
   ASSERT_TRUE(test::RunEventLoopUntil([&] { return got != 0; }, kHangGuardMs));
   EXPECT_EQ(got, SIGTERM);
-  EXPECT_FALSE(Readable(fd));
+  // And after it: whoever looked first, the request holds until the program has ended.
+  EXPECT_TRUE(Readable(fd));
+  EXPECT_TRUE(request.Pending());
   EXPECT_EQ(FrameWindow(), window);  // it stays until the program has ended
 }
 
@@ -99,9 +105,10 @@ TEST_F(WindowsQuitRequests, CloseToTheHiddenWindowReachesTheEventLoop) {
 TEST_F(WindowsQuitRequests, TheNamedEventReachesTheEventLoopAndGoesWithTheProgram) {
   {
     std::atomic<int> got{0};
-    ShutdownSignals quit([&](int code) { got = code; });
+    QuitRequest request;
+  ShutdownSignals quit(request, [&](int code) { got = code; });
     ASSERT_TRUE(quit.Installed());
-    EXPECT_FALSE(Readable(quit.QuitRequestFd()));
+    EXPECT_FALSE(Readable(request.WakeFd()));
     ASSERT_TRUE(SetQuitEvent()) << GetLastError();
     ASSERT_TRUE(test::RunEventLoopUntil([&] { return got != 0; }, kHangGuardMs));
     EXPECT_EQ(got, SIGTERM);
@@ -115,23 +122,26 @@ TEST_F(WindowsQuitRequests, TheNamedEventReachesTheEventLoopAndGoesWithTheProgra
 
 TEST_F(WindowsQuitRequests, TheWindowGoesWithTheProgramAndComesWithTheNext) {
   {
-    ShutdownSignals quit([](int) {});
+    QuitRequest request;
+    ShutdownSignals quit(request, [](int) {});
     ASSERT_NE(WaitForFrameWindow(), nullptr);
   }
   EXPECT_EQ(FrameWindow(), nullptr);
-  ShutdownSignals again([](int) {});
+  QuitRequest request;
+  ShutdownSignals again(request, [](int) {});
   EXPECT_NE(WaitForFrameWindow(), nullptr);
 }
 
 // WM_ENDSESSION returns only once the program has ended its own way: after it returns,
 // Windows may end the process at any moment.
 TEST_F(WindowsQuitRequests, TheSessionsEndWaitsForTheOrderlyEnd) {
+  QuitRequest request;
   std::unique_ptr<ShutdownSignals> quit;
   std::atomic<bool> requested{false};
   std::atomic<bool> orderlyEnd{false};
   std::atomic<bool> endedFirst{false};
   std::atomic<bool> answered{false};
-  quit = std::make_unique<ShutdownSignals>([&](int) {
+  quit = std::make_unique<ShutdownSignals>(request, [&](int) {
     requested = true;
     QTimer::singleShot(50, [&] {  // the orderly end, a moment later
       orderlyEnd = true;
@@ -207,11 +217,11 @@ class TricklingServer {
 
 // Starts a download from a trickling server, calls `ask` well into its body, and expects
 // the download to end at once, failed.
-void ExpectARequestCutsADownloadShort(const ShutdownSignals& quit, const std::function<void()>& ask) {
+void ExpectARequestCutsADownloadShort(const QuitRequest& request, const std::function<void()>& ask) {
   TricklingServer server;
   const SystemTickClock clock;
   FeedDownloader downloader(clock);  // the program's own deadline: a minute
-  downloader.WatchQuitRequests(quit.QuitRequestFd());
+  downloader.WatchQuitRequests(request.WakeFd());
   std::thread asker([&] {
     for (int waited = 0; !server.Answering() && waited < kHangGuardMs; waited += 5) Sleep(5);
     Sleep(500);  // well into the body
@@ -229,15 +239,17 @@ void ExpectARequestCutsADownloadShort(const ShutdownSignals& quit, const std::fu
 }
 
 TEST_F(WindowsQuitRequests, CloseCutsADownloadUnderWayShort) {
-  ShutdownSignals quit([](int) {});
+  QuitRequest request;
+  ShutdownSignals quit(request, [](int) {});
   const HWND window = WaitForFrameWindow();
   ASSERT_NE(window, nullptr);
-  ExpectARequestCutsADownloadShort(quit, [&] { PostMessageW(window, WM_CLOSE, 0, 0); });
+  ExpectARequestCutsADownloadShort(request, [&] { PostMessageW(window, WM_CLOSE, 0, 0); });
 }
 
 TEST_F(WindowsQuitRequests, TheNamedEventCutsADownloadUnderWayShort) {
-  ShutdownSignals quit([](int) {});
-  ExpectARequestCutsADownloadShort(quit, [] { EXPECT_TRUE(SetQuitEvent()); });
+  QuitRequest request;
+  ShutdownSignals quit(request, [](int) {});
+  ExpectARequestCutsADownloadShort(request, [] { EXPECT_TRUE(SetQuitEvent()); });
 }
 
 }  // namespace
