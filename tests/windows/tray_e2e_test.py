@@ -10,8 +10,9 @@ acquisition; the city files
 appear byte for byte as the Linux korvalen-feed writes them from the same feed; the icon
 turns green; the debugger output channel carries the program's lines, one per call, as a
 debugger sees them (debug_capture.exe); a second korvalen.exe ends at once with exit code
-0 while the first keeps running; after the shell's restart the icon comes back, and while
-the shell refuses it (a stand-in holds its place) the program asks again every second;
+0 while the first keeps running; a shell that announces itself anew while it still holds
+the icon finds it shown anew and following the state; after the shell's restart the icon
+comes back, and while the shell refuses it the program asks again every second;
 switching the proxy on asks for a restart, after which a new instance downloads through
 the proxy.
 
@@ -26,49 +27,11 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import e2e_support as e2e  # noqa: E402
 from e2e_support import check, wait_until  # noqa: E402
+from wine_session import Wine, windows_path  # noqa: E402
 
 EXE, FEED_TOOL, WINE_RUN, DATA, ARTEFACTS, CAPTURE, HOLD, SHELL_RESTART = sys.argv[1:9]
 CITIES = [213, 2, 54]
 GREY, GREEN, YELLOW = (188, 188, 188), (3, 219, 43), (212, 209, 72)
-SETTINGS_KEY = r"HKCU\Software\Tarnwick\Korvalen\Settings"
-
-
-def windows_path(path):
-    return "Z:" + path.replace("/", "\\")
-
-
-class Wine:
-    """The test's own prefix and its server, ended with the test."""
-
-    def __init__(self, session):
-        self.env = session.base_env()
-        self.env.update(WINEPREFIX=os.path.join(session.root, "wine"), WINEDEBUG="-all",
-                        WINEDLLOVERRIDES="mscoree,mshtml=", TZ="UTC")
-
-    def run(self, args, timeout=300, **env):
-        return subprocess.run(args, env=dict(self.env, **env), capture_output=True, timeout=timeout)
-
-    def __enter__(self):
-        done = self.run([os.path.join(os.path.dirname(os.path.abspath(__file__)), "init-prefix")])
-        check(done.returncode == 0, f"the Wine prefix could not be made: {done.stderr!r}")
-        return self
-
-    def __exit__(self, *exc):
-        self.run(["wineserver", "-k"])
-        return False
-
-    def value(self, name):
-        """(type, data) of a settings value as `reg query` shows it, or None when absent."""
-        done = self.run(["wine", "reg", "query", SETTINGS_KEY, "/v", name])
-        for line in done.stdout.decode(errors="replace").splitlines():
-            fields = line.split(None, 2)
-            if len(fields) >= 2 and fields[0] == name:
-                return fields[1], fields[2] if len(fields) > 2 else ""
-        return None
-
-    def set_value(self, name, kind, data):
-        done = self.run(["wine", "reg", "add", SETTINGS_KEY, "/v", name, "/t", kind, "/d", str(data), "/f"])
-        check(done.returncode == 0, f"reg add {name}: {done.stderr!r}")
 
 
 def tray_icon_box(picture, colour):
@@ -252,19 +215,40 @@ def debug_calls(channel):
         return f.read().decode("utf-8", errors="replace").split("\x1e")
 
 
+def announced_while_shown(session, wine, channel, icon):
+    """The shell announces itself anew while it still holds the icon (as after a change of
+    the display's scaling): the program's add is refused as a second one, the icon is
+    shown anew at once, and the state follows it on: "Стоп" from its menu turns it grey,
+    a double click green again."""
+    check(wait_until(lambda: tray_icon_box(session.screenshot("before-announcement"), GREEN), 30, step=1),
+          "no green icon before the announcement")
+    mended = "Korvalen::AddToTray - the notification area still held the icon\n"
+    before = debug_calls(channel).count(mended)
+    done = wine.run([WINE_RUN, SHELL_RESTART, "announce"], timeout=120)
+    check(done.returncode == 0, "TaskbarCreated could not be broadcast")
+    check(wait_until(lambda: debug_calls(channel).count(mended) > before, 30, step=0.5),
+          f"the icon the shell still held was not shown anew: {debug_calls(channel)[-5:]}")
+    lines = open_menu(session, icon, session.screenshot("announced"), "menu-after-announcement")
+    check(lines and len(lines) == 2, f"after the announcement the menu should offer Стоп and Выход: {lines}")
+    click(session, lines[0], "1")
+    check(wait_until(lambda: tray_icon_box(session.screenshot("stopped-after-announcement"), GREY), 30, step=1),
+          "Стоп after the announcement did not turn the icon grey")
+    check(start_by_double_click(session, icon, lambda: tray_icon_box(session.screenshot("green-again"), GREEN)),
+          "a double click after the announcement did not turn the icon green")
+
+
 def icon_back_after_shell_restart(session, wine, channel):
     """The program's icon window loses its icon, then hears that the taskbar was created
-    again. The shell first holds a stand-in in the icon's place, so that it refuses the
-    program's add: the program asks again every second, and the icon is back once the
-    stand-in is gone."""
+    again, from a shell that refuses every icon at first: the program asks again every
+    second, and the icon is back once the shell takes it."""
     check(wait_until(lambda: tray_icon_box(session.screenshot("before-restart"), GREEN), 30, step=1),
           "no green icon before the shell's restart")
     done = wine.run([WINE_RUN, SHELL_RESTART, "forget", "KorvalenTray"], timeout=120)
     check(done.returncode == 0, "the shell had no icon of the program to forget")
     check(wait_until(lambda: tray_icon_box(session.screenshot("forgotten"), GREEN) is None, 30, step=0.5),
           "the icon stayed in the tray after the shell forgot it")
-    done = wine.run([WINE_RUN, SHELL_RESTART, "hold", "KorvalenTray"], timeout=120)
-    check(done.returncode == 0, "the shell took no stand-in in the icon's place")
+    refusing = session.spawn([WINE_RUN, SHELL_RESTART, "refuse"], env=wine.env, piped=True)
+    check(refusing.stdout.readline().strip() == b"refusing", "no refusing shell in front of the real one")
     refused = "Korvalen::AddToTray - the notification area refused the icon\n"
     refusals = debug_calls(channel).count(refused)
     done = wine.run([WINE_RUN, SHELL_RESTART, "announce"], timeout=120)
@@ -272,8 +256,9 @@ def icon_back_after_shell_restart(session, wine, channel):
     check(wait_until(lambda: debug_calls(channel).count(refused) > refusals, 60, step=0.5),
           f"the program did not try to add its icon again: {debug_calls(channel)[-5:]}")
     check(tray_icon_box(session.screenshot("refused"), GREEN) is None, "the icon shows while the shell refuses it")
-    done = wine.run([WINE_RUN, SHELL_RESTART, "forget", "KorvalenTray"], timeout=120)
-    check(done.returncode == 0, "the shell had no stand-in to forget")
+    refusing.stdin.write(b"go\n")
+    refusing.stdin.flush()
+    check(wait_until(lambda: refusing.poll() is not None, 60, step=0.2), "the refusing shell did not go")
     check(wait_until(lambda: tray_icon_box(session.screenshot("after-restart"), GREEN), 60, step=1),
           "the icon did not come back once the shell took it")
     back = [c for c in debug_calls(channel) if c.startswith("Korvalen::AddToTray - the icon is in the tray at try ")]
@@ -412,6 +397,7 @@ def body(_):
             check(second.returncode == 0, f"a second korvalen.exe ended with {second.returncode}")
             check(program.poll() is None, "the first korvalen.exe ended with the second")
             held_file_waits_for_release(session, wine, served.name, grey)
+            announced_while_shown(session, wine, channel, grey)
             icon_back_after_shell_restart(session, wine, channel)
 
             status_while_running_then_quit(session, wine, program, served.name)

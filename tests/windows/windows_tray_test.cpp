@@ -1,13 +1,15 @@
 // The program's notification area against the shell of the Wine prefix (explorer's own
 // tray window, as no tray host is on the test's display): what the shell answers to an
-// add is the add's result, its refusal is said once on the debug channel, the shell's
-// reports reach the tray through the program's window, and so does the restart message.
+// add is the add's result, an add of the icon it still holds shows that icon anew, a
+// refusal is said once on the debug channel, the shell's reports reach the tray through
+// the program's window, and so does the restart message.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "debug_capture.h"
@@ -42,6 +44,42 @@ class Sink : public TrayMessageSink {
 
 HWND AreaWindow() { return FindWindowW(L"KorvalenTray", nullptr); }
 
+// A shell that refuses every icon, as one that is not yet up or is failing does: a window
+// of the shell's tray class, in front of the prefix's own, on a thread of its own.
+class RefusingShell {
+ public:
+  RefusingShell() {
+    HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    thread_ = std::thread([this, made] {
+      WNDCLASSW windowClass{};
+      windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM first, LPARAM second) -> LRESULT {
+        if (message == WM_COPYDATA) return FALSE;
+        return DefWindowProcW(window, message, first, second);
+      };
+      windowClass.hInstance = GetModuleHandleW(nullptr);
+      windowClass.lpszClassName = L"Shell_TrayWnd";
+      RegisterClassW(&windowClass);
+      window_ = CreateWindowExW(WS_EX_TOPMOST, L"Shell_TrayWnd", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+      SetEvent(made);
+      MSG message;
+      while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+      UnregisterClassW(L"Shell_TrayWnd", GetModuleHandleW(nullptr));
+    });
+    WaitForSingleObject(made, INFINITE);
+    CloseHandle(made);
+  }
+  ~RefusingShell() {
+    if (window_ != nullptr) PostMessageW(window_, WM_CLOSE, 0, 0);  // its thread's loop then ends
+    thread_.join();
+  }
+  bool InFront() const { return window_ != nullptr && FindWindowW(L"Shell_TrayWnd", nullptr) == window_; }
+
+ private:
+  std::thread thread_;
+  HWND window_ = nullptr;
+};
+
 class WindowsTrayTest : public testing::Test {
  protected:
   TrayIconRecord Record(uint32_t flags) {
@@ -70,18 +108,39 @@ TEST_F(WindowsTrayTest, TheShellsAnswerIsTheAddsResult) {
   running.Tip = QStringLiteral("Korvalen\nРаботает");
   EXPECT_TRUE(area->Modify(running));
 
-  // The shell holds one icon for a window and id: a second add is refused.
-  test::DebugCapture debug;
-  EXPECT_FALSE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
-  EXPECT_FALSE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
-  EXPECT_EQ(debug.Lines(), QStringList{QStringLiteral("Korvalen::AddToTray - the notification area refused the icon\n")})
-      << "a refusal is said once, however often it is met";
-
   EXPECT_TRUE(area->Delete(Record(0)));
   EXPECT_FALSE(area->Delete(Record(0))) << "the shell has no icon left to delete";
   EXPECT_FALSE(area->Modify(running));
+
+  // A shell that refuses the icon: each add says so, once, and is tried again later.
+  test::DebugCapture debug;
+  {
+    RefusingShell refusing;
+    ASSERT_TRUE(refusing.InFront());
+    EXPECT_FALSE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
+    EXPECT_FALSE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
+  }
+  EXPECT_EQ(debug.Lines(), QStringList{QStringLiteral("Korvalen::AddToTray - the notification area refused the icon\n")})
+      << "a refusal is said once, however often it is met";
   EXPECT_TRUE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
   EXPECT_EQ(debug.Lines().size(), 1);
+}
+
+// The shell announces itself anew while it still holds the icon (a change of the display's
+// scaling, a remote desktop's reconnect): it refuses a second add of the same window and
+// id, and the add shows the icon anew instead, with what it was given.
+TEST_F(WindowsTrayTest, AnAddOfTheIconTheShellStillHoldsShowsItAnew) {
+  ASSERT_TRUE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
+  test::DebugCapture debug;
+  TrayIconRecord error = Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip);
+  error.PictureId = 313;
+  error.Tip = QStringLiteral("Korvalen\nERROR state");
+  EXPECT_TRUE(area->Add(error));
+  EXPECT_TRUE(area->Add(error));
+  EXPECT_EQ(debug.Lines(), (QStringList{QStringLiteral("Korvalen::AddToTray - the notification area still held the icon\n"),
+                                        QStringLiteral("Korvalen::AddToTray - the notification area still held the icon\n")}));
+  EXPECT_TRUE(area->Delete(Record(0))) << "one icon, not two";
+  EXPECT_FALSE(area->Delete(Record(0)));
 }
 
 // The first version of the shell's protocol: the icon id first, the mouse message second.

@@ -43,6 +43,8 @@ class ShellNotificationArea : public NotificationArea {
   bool MakeWindow();
   NOTIFYICONDATAW Data(const TrayIconRecord& record);
   HICON Picture(uint32_t id);
+  QSize SmallIconSize() const;
+  void DropPictures();
   void SayRefused(const QString& why);
 
   const UINT taskbarCreated_;
@@ -50,14 +52,13 @@ class ShellNotificationArea : public NotificationArea {
   TrayMessageSink* sink_ = nullptr;
   uint32_t callbackMessage_ = 0;
   std::map<uint32_t, HICON> pictures_;
+  QSize picturesSize_;  // the size the pictures were drawn at
   QString refusal_;  // why the last add failed; empty after one that did not
 };
 
 ShellNotificationArea::~ShellNotificationArea() {
   if (window_ != nullptr) DestroyWindow(window_);
-  for (const auto& [id, picture] : pictures_) {
-    if (picture != nullptr) DestroyIcon(picture);
-  }
+  DropPictures();
 }
 
 bool ShellNotificationArea::Add(const TrayIconRecord& record) {
@@ -68,12 +69,21 @@ bool ShellNotificationArea::Add(const TrayIconRecord& record) {
     return false;
   }
   NOTIFYICONDATAW data = Data(record);
-  if (!Shell_NotifyIconW(NIM_ADD, &data)) {
-    SayRefused(QStringLiteral("the notification area refused the icon"));
-    return false;
+  if (Shell_NotifyIconW(NIM_ADD, &data)) {
+    refusal_.clear();
+    return true;
   }
-  refusal_.clear();
-  return true;
+  // The shell announces itself anew not only after a restart but also after a change of
+  // the display's scaling or a remote desktop's reconnect, when it still holds the icon
+  // and refuses to add it twice. The icon of our window and id is ours: shown anew, it
+  // is in the tray.
+  if (Shell_NotifyIconW(NIM_MODIFY, &data)) {
+    DebugOutput(QStringLiteral("Korvalen::AddToTray - the notification area still held the icon\n"));
+    refusal_.clear();
+    return true;
+  }
+  SayRefused(QStringLiteral("the notification area refused the icon"));
+  return false;
 }
 
 bool ShellNotificationArea::Modify(const TrayIconRecord& record) {
@@ -132,15 +142,36 @@ NOTIFYICONDATAW ShellNotificationArea::Data(const TrayIconRecord& record) {
   return data;
 }
 
-// Each state's picture is made once, at the size the shell shows small icons in.
+// Each state's picture is drawn once for the size the shell shows small icons in, and
+// drawn anew when that size changed with the display's scaling.
 HICON ShellNotificationArea::Picture(uint32_t id) {
+  const QSize size = SmallIconSize();
+  if (size != picturesSize_) {
+    DropPictures();
+    picturesSize_ = size;
+  }
   const auto known = pictures_.find(id);
   if (known != pictures_.end()) return known->second;
-  const QSize size(GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON));
   const QIcon icon = LoadIconResource(id);
   const HICON picture = icon.isNull() ? nullptr : icon.pixmap(size).toImage().toHICON();
   pictures_.emplace(id, picture);
   return picture;
+}
+
+// For the scaling the window is shown at now: the system's metrics keep the scaling of
+// the program's start.
+QSize ShellNotificationArea::SmallIconSize() const {
+  const UINT dpi = window_ != nullptr ? GetDpiForWindow(window_) : 0;
+  if (dpi == 0) return {GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON)};
+  return {GetSystemMetricsForDpi(SM_CXSMICON, dpi), GetSystemMetricsForDpi(SM_CYSMICON, dpi)};
+}
+
+// The shell keeps copies of what it was given.
+void ShellNotificationArea::DropPictures() {
+  for (const auto& [id, picture] : pictures_) {
+    if (picture != nullptr) DestroyIcon(picture);
+  }
+  pictures_.clear();
 }
 
 LRESULT CALLBACK ShellNotificationArea::WindowProcedure(HWND window, UINT message, WPARAM first, LPARAM second) {
