@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/acquisition_schedule.h"
+#include "app/status_json.h"
 #include "app/status_record.h"
 #include "platform/process_probe.h"
 

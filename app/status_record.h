@@ -2,9 +2,8 @@
 // The status record that monitoring reads: what the running program last did, kept in
 // Korvalen/status.json under the user's state folder (platform/state_home.h) and
 // replaced whole (temporary file, then rename) whenever a fact in it changes, so a
-// reader never sees half a record.
+// reader never sees half a record. Its JSON text: app/status_json.h.
 
-#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QList>
@@ -67,10 +66,6 @@ struct StatusRecord {
 
 // The city id of a city file's path ("<folder>/city<N>.txt" or ".tmp"); nullopt for another name.
 std::optional<int32_t> CityIdOfPath(const QString& path);
-
-QByteArray StatusToJson(const StatusRecord& record);
-// Nullopt when the text is not a status record this program writes.
-std::optional<StatusRecord> StatusFromJson(const QByteArray& json);
 
 QString StateName(RunState state);
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/status_check.h"
+#include "app/status_json.h"
 #include "app/status_record.h"
 #include "platform/process_probe.h"
 #include "qt_printers.h"

@@ -7,6 +7,7 @@
 #include <QFile>
 
 #include "app/status_check.h"
+#include "app/status_json.h"
 #include "app/status_record.h"
 #include "frame_fixture.h"
 #include "platform/process_probe.h"

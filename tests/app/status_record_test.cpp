@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/status_json.h"
 #include "app/status_record.h"
 #include "debug_capture.h"
 #include "frame_fixture.h"
