@@ -10,6 +10,7 @@
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 #include "settings/settings_dialog.h"
+#include "xml/feed_rules.h"
 
 namespace korvalen {
 
@@ -21,22 +22,9 @@ namespace {
 constexpr int kSettingsTickIntervalMs = 1000;
 
 // A new address or proxy is taken into use by a fresh start of the program.
-bool NeedsRestart(const Settings& current, const CSettingsDlg& dialog) {
-  return current.Request != dialog.GetRequest() || current.ProxyUse != dialog.ProxyUse ||
-         current.ProxyIP != dialog.GetProxyIP() || current.ProxyPort != dialog.ProxyPort;
-}
-
-void TakeConfirmed(const CSettingsDlg& dialog, Settings& settings) {
-  settings.Run = dialog.Run;
-  settings.StartWithSystem = dialog.StartWithSystem;
-  settings.Request = dialog.GetRequest();
-  settings.PeriodInMin = dialog.PeriodInMin;
-  settings.ProxyUse = dialog.ProxyUse;
-  settings.ProxyIP = dialog.GetProxyIP();
-  settings.ProxyPort = dialog.ProxyPort;
-  settings.Folder = dialog.GetFolder();
-  settings.Cities.clear();
-  settings.Cities.append(dialog.Cities);
+bool NeedsRestart(const Settings& current, const Settings& confirmed) {
+  return current.Request != confirmed.Request || current.ProxyUse != confirmed.ProxyUse ||
+         current.ProxyIP != confirmed.ProxyIP || current.ProxyPort != confirmed.ProxyPort;
 }
 
 void Restore(QWidget& dialog) {
@@ -65,12 +53,12 @@ void CMainFrame::OnSettings() {
     // Without a feed the dialog could offer no regions to choose from.
     const WaitCursor wait;
     ObtainXML(Settings.Request);
+    if (QuitRequested()) return;
   }
+  // An unreadable feed offers no regions; the configured cities are then listed by id.
+  const QList<Region> regions = RegionsOfFeed(Feed.FeedText).value_or(QList<Region>());
   // The frame is no widget, so the dialog has no owner window.
-  auto dialog = std::make_unique<CSettingsDlg>(
-      nullptr, Settings.StartWithSystem, Settings.Request, Settings.PeriodInMin, Settings.ProxyUse,
-      Settings.ProxyIP, Settings.ProxyPort, Settings.Cities, Settings.Folder, Settings.Run,
-      Feed.FeedText);
+  auto dialog = std::make_unique<CSettingsDlg>(nullptr, Settings, regions);
   OpenSettingsDialog = dialog.get();
   // No tick may download or write files while the values are being changed.
   if (TimerId != 0) killTimer(TimerId);
@@ -78,8 +66,9 @@ void CMainFrame::OnSettings() {
   bool restart = false;
   // A quit request (Exit, a signal) ends this loop too; the dialog then counts as cancelled.
   if (dialog->exec() == QDialog::Accepted) {
-    restart = NeedsRestart(Settings, *dialog);
-    TakeConfirmed(*dialog, Settings);
+    const auto confirmed = dialog->Confirmed();
+    restart = NeedsRestart(Settings, confirmed);
+    Settings = confirmed;
     SaveSettings();
     LastRequestTick = PeriodStartInThePast(clock_.Now());
   }

@@ -9,25 +9,11 @@
 
 #include "settings/city_dialog.h"
 #include "settings/city_list_item.h"
-#include "xml/xml_tree.h"
 
 namespace korvalen {
 
-CSettingsDlg::CSettingsDlg(QWidget* owner, bool startWithSystem, const QString& request,
-                           int32_t periodInMin, bool proxyUse, const QString& proxyIP,
-                           int32_t proxyPort, const QList<int32_t>& cities, const QString& folder,
-                           bool run, const Utf8Text& feedText)
-    : QDialog(owner),
-      PeriodInMin(periodInMin),
-      ProxyUse(proxyUse),
-      ProxyPort(proxyPort),
-      Cities(cities),
-      Run(run),
-      StartWithSystem(startWithSystem),
-      Request(request),
-      ProxyIP(proxyIP),
-      Folder(folder),
-      FeedText(feedText) {
+CSettingsDlg::CSettingsDlg(QWidget* owner, const Settings& values, const QList<Region>& regions)
+    : QDialog(owner), Regions(regions), Values(values) {
   setObjectName(QStringLiteral("314"));
   setWindowTitle(QStringLiteral("Настройки"));
   setModal(true);
@@ -52,25 +38,24 @@ void CSettingsDlg::showEvent(QShowEvent* event) {
 }
 
 void CSettingsDlg::OnInitDialog() {
-  AutostartCheck->setChecked(StartWithSystem);
-  RunCheck->setChecked(Run);
-  UrlBox->setText(Request);
+  AutostartCheck->setChecked(Values.StartWithSystem);
+  RunCheck->setChecked(Values.Run);
+  UrlBox->setText(Values.Request);
   // The spin takes the low 16 bits as a signed position and keeps it within 1..999.
-  PeriodSpin->setValue(static_cast<int16_t>(static_cast<uint16_t>(PeriodInMin)));
-  ProxyCheck->setChecked(ProxyUse);
-  ProxyHostBox->setText(ProxyIP);
-  ProxyPortBox->setText(QString::number(static_cast<uint32_t>(ProxyPort)));
-  ProxyHostBox->setEnabled(ProxyUse);
-  ProxyPortBox->setEnabled(ProxyUse);
-  FolderBox->setText(Folder);
-  LoadRegions();
+  PeriodSpin->setValue(static_cast<int16_t>(static_cast<uint16_t>(Values.PeriodInMin)));
+  ProxyCheck->setChecked(Values.ProxyUse);
+  ProxyHostBox->setText(Values.ProxyIP);
+  ProxyPortBox->setText(QString::number(static_cast<uint32_t>(Values.ProxyPort)));
+  ProxyHostBox->setEnabled(Values.ProxyUse);
+  ProxyPortBox->setEnabled(Values.ProxyUse);
+  FolderBox->setText(Values.Folder);
   ListConfiguredCities();
   if (CityList->count() > 0) CityList->setCurrentRow(0);
   UpdateDeleteButton();
 }
 
 void CSettingsDlg::ListConfiguredCities() {
-  for (int32_t id : Cities) {
+  for (int32_t id : Values.Cities) {
     const auto region = std::find_if(Regions.cbegin(), Regions.cend(),
                                      [id](const Region& r) { return r.Id == id; });
     if (region != Regions.cend()) {
@@ -84,20 +69,6 @@ void CSettingsDlg::ListConfiguredCities() {
   }
 }
 
-bool CSettingsDlg::LoadRegions() {
-  Regions.clear();  // a second call must not list every region twice
-  if (FeedText.isEmpty()) return false;
-  XmlDocument document;
-  if (!document.ParseUtf8(FeedText.Bytes(), RegionsOnly())) return false;
-  const XmlNode* info = GetIsolationInfo(document);
-  if (info == nullptr) return false;
-  for (const auto& child : info->Children) {
-    Region region;
-    if (ReadRegion(*child, region)) Regions.append(region);
-  }
-  return true;
-}
-
 int32_t CSettingsDlg::FindRegionId(const QString& label) const {
   for (const Region& region : Regions) {
     if (RegionLabel(region) == label) return region.Id;
@@ -108,17 +79,17 @@ int32_t CSettingsDlg::FindRegionId(const QString& label) const {
 void CSettingsDlg::accept() { OnOK(); }
 
 void CSettingsDlg::OnOK() {
-  StartWithSystem = AutostartCheck->isChecked();
-  Run = RunCheck->isChecked();
-  Request = UrlBox->text();
-  PeriodInMin = PeriodSpin->value();
-  ProxyUse = ProxyCheck->isChecked();
-  ProxyIP = ProxyHostBox->text();
+  Values.StartWithSystem = AutostartCheck->isChecked();
+  Values.Run = RunCheck->isChecked();
+  Values.Request = UrlBox->text();
+  Values.PeriodInMin = PeriodSpin->value();
+  Values.ProxyUse = ProxyCheck->isChecked();
+  Values.ProxyIP = ProxyHostBox->text();
   bool fits = false;
   const int port = ProxyPortBox->text().toInt(&fits, 10);
-  ProxyPort = fits ? port : 0;
-  Folder = FolderBox->text();
-  Cities = CitiesOfList();
+  Values.ProxyPort = fits ? port : 0;
+  Values.Folder = FolderBox->text();
+  Values.Cities = CitiesOfList();
   QDialog::accept();
 }
 
@@ -138,11 +109,12 @@ void CSettingsDlg::OnUseProxy() {
   ProxyPortBox->setEnabled(use);
 }
 
+// The box, which the operator cannot type into, holds the folder until OK; Cancel then
+// leaves the given one in Values.
 void CSettingsDlg::OnBrowseFolder() {
-  const QString chosen = ChooseFile(this, SuggestedIndexFile(Folder));
+  const QString chosen = ChooseFile(this, SuggestedIndexFile(FolderBox->text()));
   if (chosen.isEmpty()) return;
-  Folder = FolderOfChosenFile(chosen);
-  FolderBox->setText(Folder);
+  FolderBox->setText(FolderOfChosenFile(chosen));
 }
 
 void CSettingsDlg::OnAddCity() {

@@ -7,8 +7,8 @@
 #include <cstdint>
 
 #include "settings/folder_choice.h"
+#include "settings/settings.h"
 #include "xml/feed_rules.h"
-#include "xml/utf8_text.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -22,31 +22,21 @@ class CSettingsDlg : public QDialog {
   Q_OBJECT
 
  public:
-  CSettingsDlg(QWidget* owner, bool startWithSystem, const QString& request, int32_t periodInMin,
-               bool proxyUse, const QString& proxyIP, int32_t proxyPort, const QList<int32_t>& cities,
-               const QString& folder, bool run, const Utf8Text& feedText);
+  // `regions` are those of the current feed (RegionsOfFeed); none when it could not be
+  // read, and the configured cities are then listed by their ids.
+  CSettingsDlg(QWidget* owner, const Settings& values, const QList<Region>& regions);
 
-  QString GetRequest() const { return Request; }
-  QString GetProxyIP() const { return ProxyIP; }
-  QString GetFolder() const { return Folder; }
+  // The values given, replaced by those of the controls when OK is chosen; a cancelled
+  // dialog hands back exactly what it was given.
+  Settings Confirmed() const { return Values; }
 
-  // Fills Regions from FeedText; false when the text holds no isolation index.
-  bool LoadRegions();
   // Id of the first region whose label equals `label` exactly; -1 when none does.
   int32_t FindRegionId(const QString& label) const;
 
   // Every way of confirming (button, Enter) goes through OnOK.
   void accept() override;
 
-  // Read back after OK.
-  int32_t PeriodInMin;
-  bool ProxyUse;
-  int32_t ProxyPort;
-  QList<int32_t> Cities;
-  bool Run;
-  bool StartWithSystem;
-
-  // The regions of FeedText in feed order; filled when the dialog is first shown.
+  // What "Добавить..." offers, in feed order; empty when the feed could not be read.
   QList<Region> Regions;
 
   // How "..." asks for a file; replaceable so the dialog can be driven without a desktop.
@@ -84,10 +74,7 @@ class CSettingsDlg : public QDialog {
   QPushButton* OkButton = nullptr;
   QPushButton* CancelButton = nullptr;
 
-  QString Request;
-  QString ProxyIP;
-  QString Folder;
-  Utf8Text FeedText;
+  Settings Values;
   bool initialised_ = false;
 };
 

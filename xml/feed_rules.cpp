@@ -71,6 +71,20 @@ XmlElementFilter RegionsOnly() {
   };
 }
 
+std::optional<QList<Region>> RegionsOfFeed(const Utf8Text& feedText) {
+  if (feedText.isEmpty()) return std::nullopt;
+  XmlDocument document;
+  if (!document.ParseUtf8(feedText.Bytes(), RegionsOnly())) return std::nullopt;
+  const XmlNode* info = GetIsolationInfo(document);
+  if (info == nullptr) return std::nullopt;
+  QList<Region> regions;
+  for (const auto& child : info->Children) {
+    Region region;
+    if (ReadRegion(*child, region)) regions.append(region);
+  }
+  return regions;
+}
+
 // Concatenated rather than formatted with arg(), so a "%1" inside a title stays as it is.
 QString RegionLabel(const Region& region) {
   return region.Title + QStringLiteral(" (") + QString::number(region.Id) + QLatin1Char(')');

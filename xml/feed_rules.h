@@ -5,7 +5,9 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <optional>
 
+#include "xml/utf8_text.h"
 #include "xml/xml_tree.h"
 
 namespace korvalen {
@@ -27,6 +29,10 @@ bool ReadRegion(const XmlNode& node, Region& region);
 // Decimal reading of "region-id": leading white space, optional sign, digits up to
 // the first other character; no digits gives 0; clamped to the signed 32-bit range.
 int32_t ReadRegionId(QStringView text);
+
+// The regions of a feed in feed order, for the city lists; nullopt when the text is
+// empty, not well-formed, or does not start with "isolation-info".
+std::optional<QList<Region>> RegionsOfFeed(const Utf8Text& feedText);
 
 // What the city files need of a feed: its first element, and when that is
 // "isolation-info", the regions in it whose id is in `cities`, with all they hold.

@@ -553,6 +553,44 @@ TEST_F(SettingsCommandTest, FailedDownloadStillOpensTheDialogAndShowsTheError) {
   EXPECT_EQ(frame.ShownState, RunState::Error);
 }
 
+struct HeldFeedCase {
+  friend void PrintTo(const HeldFeedCase& c, std::ostream* os) { *os << c.name; }
+  const char* name;
+  QString feed;
+};
+
+class SettingsCommandHeldFeed : public SettingsCommandTest,
+                                public testing::WithParamInterface<HeldFeedCase> {};
+
+// A feed is held, so none is fetched; since it names no region, the configured city is
+// listed by its id and OK keeps it.
+TEST_P(SettingsCommandHeldFeed, WithoutRegionsListsTheCitiesByIdAndKeepsThem) {
+  ServeFeed();  // a download would bring regions into the dialog
+  CMainFrame& frame = Create({.cities = {213}});
+  frame.Feed.FeedText = GetParam().feed;
+  RunSettings([](CSettingsDlg& dialog) {
+    EXPECT_TRUE(dialog.Regions.isEmpty());
+    EXPECT_EQ(Lines(Control<QListWidget>(dialog, "1004")), (QStringList{QStringLiteral("(213)")}));
+    ClickOk(dialog);
+  });
+  EXPECT_EQ(Downloads(), 0u);
+  EXPECT_EQ(frame.Settings.Cities, (QList<int32_t>{213}));
+  EXPECT_EQ(SavedInt("CityCnt"), 1);
+  EXPECT_EQ(SavedInt("City0"), 213);
+  EXPECT_TRUE(events.isEmpty()) << events.join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Feeds, SettingsCommandHeldFeed,
+    testing::Values(
+        HeldFeedCase{"NotAnIsolationFeed",
+                     QStringLiteral("<weather><index region-id=\"213\" region-title=\"Москва\"/></weather>")},
+        HeldFeedCase{"NotWellFormed",
+                     QStringLiteral("<isolation-info><index region-id=\"213\" region-title=\"Москва\">"
+                                    "</isolation-info>")},
+        HeldFeedCase{"NoRegions", QStringLiteral("<isolation-info/>")}),
+    [](const testing::TestParamInfo<HeldFeedCase>& info) { return std::string(info.param.name); });
+
 TEST_F(SettingsCommandTest, SecondSettingsCommandRestoresTheOpenDialog) {
   ServeFeed();
   CMainFrame& frame = Create();

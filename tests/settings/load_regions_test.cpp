@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 
 #include "dialog_driver.h"
 #include "qt_printers.h"
+#include "settings/settings.h"
 #include "settings/settings_dialog.h"
+#include "xml/feed_rules.h"
 
 namespace korvalen {
 namespace {
@@ -19,18 +22,29 @@ struct FeedCase {
   QList<std::pair<int32_t, QString>> regions;
 };
 
+QList<std::pair<int32_t, QString>> IdsAndTitles(const QList<Region>& regions) {
+  QList<std::pair<int32_t, QString>> read;
+  for (const Region& r : regions) read.append({r.Id, r.Title});
+  return read;
+}
+
 class DialogsLoadRegions : public testing::TestWithParam<FeedCase> {};
 
 TEST_P(DialogsLoadRegions, ReadsTheIndexRegionsInFeedOrder) {
   const FeedCase& c = GetParam();
-  CSettingsDlg dialog(nullptr, false, QString(), 10, false, QString(), 0, {}, QString(), false, c.feed);
-  EXPECT_EQ(dialog.LoadRegions(), c.loaded);
-  QList<std::pair<int32_t, QString>> read;
-  for (const Region& r : dialog.Regions) read.append({r.Id, r.Title});
-  EXPECT_EQ(read, c.regions);
-  // Loading again gives the same list, not a doubled one.
-  dialog.LoadRegions();
-  EXPECT_EQ(dialog.Regions.size(), c.regions.size());
+  const std::optional<QList<Region>> regions = RegionsOfFeed(c.feed);
+  EXPECT_EQ(regions.has_value(), c.loaded);
+  EXPECT_EQ(IdsAndTitles(regions.value_or(QList<Region>())), c.regions);
+}
+
+TEST_P(DialogsLoadRegions, DialogOffersTheRegionsItIsGivenOnceEach) {
+  const FeedCase& c = GetParam();
+  CSettingsDlg dialog(nullptr, Settings(), RegionsOfFeed(c.feed).value_or(QList<Region>()));
+  // Showing initialises the controls; the list must not be read or added to again.
+  dialog.show();
+  dialog.hide();
+  dialog.show();
+  EXPECT_EQ(IdsAndTitles(dialog.Regions), c.regions);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -70,9 +84,10 @@ struct LabelCase {
 class DialogsFindRegionId : public testing::TestWithParam<LabelCase> {};
 
 TEST_P(DialogsFindRegionId, MatchesWholeLabelsExactly) {
-  CSettingsDlg dialog(nullptr, false, QString(), 10, false, QString(), 0, {}, QString(), false,
-                      test::IsolationFeed({{"213", "Omsk"}, {"5", "Omsk (213)"}, {"0", "Zero"}}));
-  ASSERT_TRUE(dialog.LoadRegions());
+  const std::optional<QList<Region>> regions =
+      RegionsOfFeed(test::IsolationFeed({{"213", "Omsk"}, {"5", "Omsk (213)"}, {"0", "Zero"}}));
+  ASSERT_TRUE(regions.has_value());
+  const CSettingsDlg dialog(nullptr, Settings(), *regions);
   EXPECT_EQ(dialog.FindRegionId(QString::fromUtf8(GetParam().label)), GetParam().id);
 }
 

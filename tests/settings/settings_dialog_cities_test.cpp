@@ -42,7 +42,7 @@ TEST(DialogsSettingsCities, ListsConfiguredCitiesAlphabeticallyWithTheFirstSelec
   EXPECT_EQ(SelectedRow(CityList(*dialog)), 0);
   EXPECT_TRUE(DeleteButton(*dialog).isEnabled());
   ClickOk(*dialog);
-  EXPECT_THAT(dialog->Cities, ElementsAre(2, 213));
+  EXPECT_THAT(dialog->Confirmed().Cities, ElementsAre(2, 213));
 }
 
 TEST(DialogsSettingsCities, AnIdTwiceInTheFeedOrTheSettingsIsStoredOnce) {
@@ -50,7 +50,7 @@ TEST(DialogsSettingsCities, AnIdTwiceInTheFeedOrTheSettingsIsStoredOnce) {
   auto dialog = test::ShowSettings({.Cities = {213, 22, 213}, .FeedText = kFeed});
   EXPECT_EQ(Lines(CityList(*dialog)), (QStringList{"Barnaul (22)", "Omsk (213)", "Omsk (213)"}));
   ClickOk(*dialog);
-  EXPECT_THAT(dialog->Cities, ElementsAre(22, 213));
+  EXPECT_THAT(dialog->Confirmed().Cities, ElementsAre(22, 213));
 }
 
 TEST(DialogsSettingsCities, EmptyListHasNothingToDelete) {
@@ -58,7 +58,7 @@ TEST(DialogsSettingsCities, EmptyListHasNothingToDelete) {
   EXPECT_EQ(CityList(*dialog).count(), 0);
   EXPECT_FALSE(DeleteButton(*dialog).isEnabled());
   ClickOk(*dialog);
-  EXPECT_TRUE(dialog->Cities.isEmpty());
+  EXPECT_TRUE(dialog->Confirmed().Cities.isEmpty());
 }
 
 TEST(DialogsSettingsCities, DeleteFollowsTheSelectionTheOperatorMakes) {
@@ -152,7 +152,7 @@ TEST_P(DialogsSettingsAdd, AddsTheChosenRegionSortedIn) {
   EXPECT_EQ(CityList(*dialog).selectedItems().first()->text(), QString::fromUtf8(c.selectedText));
   EXPECT_TRUE(DeleteButton(*dialog).isEnabled());
   ClickOk(*dialog);
-  EXPECT_EQ(dialog->Cities, c.citiesOnOk);
+  EXPECT_EQ(dialog->Confirmed().Cities, c.citiesOnOk);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,7 +199,7 @@ TEST_P(DialogsSettingsMissing, IdsTheFeedDoesNotNameStayListedAndAreKept) {
     }
   }
   ClickOk(*dialog);
-  EXPECT_EQ(dialog->Cities, c.ids);
+  EXPECT_EQ(dialog->Confirmed().Cities, c.ids);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -221,7 +221,7 @@ TEST(DialogsSettingsCities, AKeptIdCanBeRemoved) {
   DeleteButton(*dialog).click();
   EXPECT_EQ(Lines(list), QStringList{"Omsk (213)"});
   ClickOk(*dialog);
-  EXPECT_THAT(dialog->Cities, ElementsAre(213));
+  EXPECT_THAT(dialog->Confirmed().Cities, ElementsAre(213));
 }
 
 }  // namespace

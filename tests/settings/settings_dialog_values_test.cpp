@@ -58,14 +58,15 @@ TEST_P(DialogsSettingsInitial, ControlsShowTheValuesAndOkHandsThemBackUnchanged)
 
   Click(*dialog, "1");
   ASSERT_EQ(dialog->result(), QDialog::Accepted);
-  EXPECT_EQ(dialog->StartWithSystem, v.StartWithSystem);
-  EXPECT_EQ(dialog->Run, v.Run);
-  EXPECT_EQ(dialog->GetRequest(), v.Request);
-  EXPECT_EQ(dialog->PeriodInMin, v.PeriodInMin);
-  EXPECT_EQ(dialog->ProxyUse, v.ProxyUse);
-  EXPECT_EQ(dialog->GetProxyIP(), v.ProxyIP);
-  EXPECT_EQ(dialog->ProxyPort, v.ProxyPort);
-  EXPECT_EQ(dialog->GetFolder(), v.Folder);
+  EXPECT_EQ(dialog->Confirmed().StartWithSystem, v.StartWithSystem);
+  EXPECT_EQ(dialog->Confirmed().Run, v.Run);
+  EXPECT_EQ(dialog->Confirmed().Request, v.Request);
+  EXPECT_EQ(dialog->Confirmed().PeriodInMin, v.PeriodInMin);
+  EXPECT_EQ(dialog->Confirmed().ProxyUse, v.ProxyUse);
+  EXPECT_EQ(dialog->Confirmed().ProxyIP, v.ProxyIP);
+  EXPECT_EQ(dialog->Confirmed().ProxyPort, v.ProxyPort);
+  EXPECT_EQ(dialog->Confirmed().Folder, v.Folder);
+  EXPECT_TRUE(dialog->Confirmed() == test::AsSettings(v)) << "a field the lines above miss";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,9 +95,9 @@ TEST(DialogsSettingsProxy, CheckBoxEnablesTheBoxesWhoseTextsAreReadBackEitherWay
   Retype(Box(*dialog, "1012"), Box(*dialog, "1012"), QStringLiteral("10.0.0.5"));
   Click(*dialog, "1011");
   Click(*dialog, "1");
-  EXPECT_FALSE(dialog->ProxyUse);
-  EXPECT_EQ(dialog->GetProxyIP(), QStringLiteral("10.0.0.5"));
-  EXPECT_EQ(dialog->ProxyPort, 3128);
+  EXPECT_FALSE(dialog->Confirmed().ProxyUse);
+  EXPECT_EQ(dialog->Confirmed().ProxyIP, QStringLiteral("10.0.0.5"));
+  EXPECT_EQ(dialog->Confirmed().ProxyPort, 3128);
 }
 
 struct PortCase {
@@ -114,7 +115,7 @@ TEST_P(DialogsSettingsPort, TypedDigitsAreStoredAsTheirNumber) {
   Retype(Box(*dialog, "1013"), Box(*dialog, "1013"), GetParam().typed);
   EXPECT_EQ(Box(*dialog, "1013").text(), GetParam().shown);
   Click(*dialog, "1");
-  EXPECT_EQ(dialog->ProxyPort, GetParam().stored);
+  EXPECT_EQ(dialog->Confirmed().ProxyPort, GetParam().stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,7 +132,7 @@ TEST(DialogsSettingsPort, NegativePortIsShownUnsignedAndReadBackAsZero) {
   auto dialog = test::ShowSettings({.ProxyPort = -1});
   EXPECT_EQ(Box(*dialog, "1013").text(), QStringLiteral("4294967295"));
   Click(*dialog, "1");
-  EXPECT_EQ(dialog->ProxyPort, 0);
+  EXPECT_EQ(dialog->Confirmed().ProxyPort, 0);
 }
 
 struct PeriodStartCase {
@@ -147,7 +148,7 @@ TEST_P(DialogsSettingsPeriodStart, SpinStartsWithinItsRange) {
   auto dialog = test::ShowSettings({.PeriodInMin = GetParam().stored});
   EXPECT_EQ(Control<QSpinBox>(*dialog, "1015").value(), GetParam().shown);
   Click(*dialog, "1");
-  EXPECT_EQ(dialog->PeriodInMin, GetParam().shown);
+  EXPECT_EQ(dialog->Confirmed().PeriodInMin, GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,7 +173,7 @@ TEST_P(DialogsSettingsPeriodTyped, TypedPeriodStaysWithinOneTo999) {
   Retype(spin, Box(*dialog, "1014"), GetParam().typed);
   EXPECT_LE(Box(*dialog, "1014").text().size(), 3);
   Click(*dialog, "1");
-  EXPECT_EQ(dialog->PeriodInMin, GetParam().stored);
+  EXPECT_EQ(dialog->Confirmed().PeriodInMin, GetParam().stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -221,7 +222,7 @@ TEST_P(DialogsSettingsBrowse, FolderIsThePathBeforeTheChosenFileName) {
   EXPECT_EQ(suggested, c.suggested);
   EXPECT_EQ(Box(*dialog, "1002").text(), c.folderAfter);
   Click(*dialog, "1");
-  EXPECT_EQ(dialog->GetFolder(), c.folderAfter);
+  EXPECT_EQ(dialog->Confirmed().Folder, c.folderAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -261,14 +262,16 @@ TEST(DialogsSettings, CancelHandsBackNothing) {
   Click(*dialog, "2");
   EXPECT_EQ(dialog->result(), QDialog::Rejected);
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_EQ(dialog->StartWithSystem, v.StartWithSystem);
-  EXPECT_EQ(dialog->Run, v.Run);
-  EXPECT_EQ(dialog->PeriodInMin, v.PeriodInMin);
-  EXPECT_EQ(dialog->ProxyUse, v.ProxyUse);
-  EXPECT_EQ(dialog->GetProxyIP(), v.ProxyIP);
-  EXPECT_EQ(dialog->ProxyPort, v.ProxyPort);
-  EXPECT_EQ(dialog->Cities, v.Cities);
-  EXPECT_EQ(dialog->GetRequest(), v.Request);
+  EXPECT_EQ(dialog->Confirmed().StartWithSystem, v.StartWithSystem);
+  EXPECT_EQ(dialog->Confirmed().Run, v.Run);
+  EXPECT_EQ(dialog->Confirmed().PeriodInMin, v.PeriodInMin);
+  EXPECT_EQ(dialog->Confirmed().ProxyUse, v.ProxyUse);
+  EXPECT_EQ(dialog->Confirmed().ProxyIP, v.ProxyIP);
+  EXPECT_EQ(dialog->Confirmed().ProxyPort, v.ProxyPort);
+  EXPECT_EQ(dialog->Confirmed().Cities, v.Cities);
+  EXPECT_EQ(dialog->Confirmed().Request, v.Request);
+  EXPECT_EQ(dialog->Confirmed().Folder, v.Folder) << "the folder chosen through \"...\"";
+  EXPECT_TRUE(dialog->Confirmed() == test::AsSettings(v)) << "a field the lines above miss";
 }
 
 TEST(DialogsSettings, EnterConfirmsLikeOk) {
@@ -276,7 +279,7 @@ TEST(DialogsSettings, EnterConfirmsLikeOk) {
   Click(*dialog, "1010");
   QTest::keyClick(dialog.get(), Qt::Key_Return);
   EXPECT_EQ(dialog->result(), QDialog::Accepted);
-  EXPECT_TRUE(dialog->Run);
+  EXPECT_TRUE(dialog->Confirmed().Run);
 }
 
 TEST(DialogsSettings, RunsModallyUntilOk) {
@@ -288,8 +291,8 @@ TEST(DialogsSettings, RunsModallyUntilOk) {
   });
   EXPECT_EQ(dialog->exec(), QDialog::Accepted);
   EXPECT_TRUE(driver.Ran());
-  EXPECT_TRUE(dialog->Run);
-  EXPECT_EQ(dialog->PeriodInMin, 30);
+  EXPECT_TRUE(dialog->Confirmed().Run);
+  EXPECT_EQ(dialog->Confirmed().PeriodInMin, 30);
 }
 
 }  // namespace
