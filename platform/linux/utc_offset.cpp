@@ -1,4 +1,4 @@
-#include "utc_offset.h"
+#include "platform/utc_offset.h"
 
 #include <ctime>
 
