@@ -32,10 +32,15 @@ class ShutdownSignals : public QObject {
   // False when the pipe or the handlers could not be set up (the signals then kill as usual).
   bool Installed() const { return installed_; }
 
+  // What the system's requests arrive through, one kind per system; its handlers, which
+  // take no argument of ours, reach it through the one instance.
+  struct Sources;
+
  private:
   void Drain();
 
   std::function<void(int)> onSignal_;
+  std::unique_ptr<Sources> sources_;
   std::unique_ptr<QObject> notifier_;  // wakes the event loop when a request came
   bool installed_ = false;
 };
