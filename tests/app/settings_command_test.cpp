@@ -12,8 +12,6 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,10 +32,9 @@
 #include "app/main_frame.h"
 #include "app/settings_command.h"
 #include "dialog_driver.h"
+#include "event_loop_until.h"
+#include "frame_fixture.h"
 #include "loopback_server.h"
-#include "manual_clock.h"
-#include "platform/autostart.h"
-#include "platform/profile_store.h"
 #include "qt_printers.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
@@ -55,24 +52,8 @@ const std::string kFeed = R"(<?xml version="1.0" encoding="UTF-8"?>
 </isolation-info>
 )";
 
-const QString kSection = QStringLiteral("Settings");
-
-// What happened to the frame, in order: "warn:<text>", "restart", "quit:<code>".
+// What happened to the frame, in order: "ask:<text>", "warn:<text>", "restart", "quit:<code>".
 using EventLog = QStringList;
-
-class RecordingPrompts : public Prompts {
- public:
-  explicit RecordingPrompts(EventLog& log) : log_(log) {}
-  bool AskYesNo(const QString& text) override {
-    log_.append(QStringLiteral("ask:") + text);
-    return answerYes;
-  }
-  void Warn(const QString& text) override { log_.append(QStringLiteral("warn:") + text); }
-  bool answerYes = false;
-
- private:
-  EventLog& log_;
-};
 
 // Runs `step` on the settings dialog once its modal loop is running.
 class OnSettingsDialog {
@@ -97,12 +78,6 @@ int OpenSettingsWindows() {
   return count;
 }
 
-void SpinFor(int ms) {
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec();
-}
-
 // The timers the event loop runs for `frame` and the objects it owns.
 int TimersOf(const QObject& frame) {
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
@@ -112,12 +87,8 @@ int TimersOf(const QObject& frame) {
   return count;
 }
 
-// Lets the event loop run until `done` holds or five seconds have passed.
-bool SpinUntil(const std::function<bool()>& done) {
-  const QDeadlineTimer deadline(5000);
-  while (!done() && !deadline.hasExpired()) SpinFor(10);
-  return done();
-}
+// How long the event loop may run until what a test waits for has come.
+constexpr int kWaitBoundMs = 5000;
 
 // Adds the region labelled `label` through the city chooser.
 void AddCity(CSettingsDlg& dialog, const QString& label) {
@@ -135,127 +106,55 @@ void AddCity(CSettingsDlg& dialog, const QString& label) {
 void ClickOk(CSettingsDlg& dialog) { Control<QPushButton>(dialog, "1").click(); }
 void ClickCancel(CSettingsDlg& dialog) { Control<QPushButton>(dialog, "2").click(); }
 
-struct ProfileValues {
+// The profile these tests start from: acquisition off, one city, the folder as the
+// dialog saves it and the proxy's keys written out.
+struct CommandProfile {
   int32_t periodInMin = 10;
   bool run = false;
   QList<int32_t> cities{213};
 };
 
-class SettingsCommandTest : public testing::Test {
+class SettingsCommandTest : public FrameTest {
  protected:
-  SettingsCommandTest() : server_([this](const RequestHead&) { return CurrentReply(); }) {
-    QDir().mkpath(Folder());
-  }
-  ~SettingsCommandTest() override { OpenSettingsDialog = nullptr; }
-
-  QString ConfigHome() const { return dir_.filePath(QStringLiteral("config")); }
-  QString Folder() const { return dir_.filePath(QStringLiteral("out")) + QLatin1Char('/'); }
-  QString FeedUrl() const { return server_.Url("/feed.xml"); }
-  QString ProfilePath() const { return ProfileStore(ConfigHome()).Location(); }
-  QByteArray ProfileBytes() const {
-    QFile file(ProfilePath());
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-  int32_t SavedInt(const char* name) const {
-    return ProfileStore(ConfigHome()).GetProfileInt(kSection, QLatin1String(name), -12345);
-  }
-  QString SavedString(const char* name) const {
-    return ProfileStore(ConfigHome()).GetProfileString(kSection, QLatin1String(name), QString());
+  SettingsCommandTest() {
+    // The user-interface thread sits in the download meanwhile, so its cursor holds still.
+    DuringEachDownload([this] {
+      std::lock_guard lock(cursorsMutex_);
+      const QCursor* cursor = QGuiApplication::overrideCursor();
+      cursors_.push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
+    });
   }
 
-  void WriteProfile(const ProfileValues& values) {
-    ProfileStore store(ConfigHome());
-    store.WriteProfileString(kSection, QStringLiteral("Request"), FeedUrl());
-    store.WriteProfileString(kSection, QStringLiteral("Folder"), Folder());
-    store.WriteProfileInt(kSection, QStringLiteral("PeriodInMin"), values.periodInMin);
-    store.WriteProfileInt(kSection, QStringLiteral("Run"), values.run ? 1 : 0);
-    store.WriteProfileInt(kSection, QStringLiteral("ProxyUse"), 0);
-    store.WriteProfileString(kSection, QStringLiteral("ProxyIP"), QStringLiteral("localhost"));
-    store.WriteProfileInt(kSection, QStringLiteral("ProxyPort"), 8080);
-    store.WriteProfileInt(kSection, QStringLiteral("CityCnt"), static_cast<int32_t>(values.cities.size()));
-    for (qsizetype i = 0; i < values.cities.size(); ++i) {
-      store.WriteProfileInt(kSection, QStringLiteral("City%1").arg(i), values.cities[i]);
-    }
-  }
+  // The output folder as the dialog gives it back, ending in a separator.
+  QString DialogFolder() const { return Folder() + QLatin1Char('/'); }
 
-  CMainFrame& Create(const ProfileValues& values = {}) {
-    WriteProfile(values);
-    profile_ = std::make_unique<ProfileStore>(ConfigHome());
-    autostart_ = std::make_unique<AutostartList>(ConfigHome());
-    frame_ = MakeFrame(area);
-    return *frame_;
-  }
-
-  // A second frame over the saved profile, as the next start of the program would make it.
-  CMainFrame& Reloaded() {
-    reloaded_ = MakeFrame(reloadedArea);
-    return *reloaded_;
-  }
-
-  AutostartList& Autostart() { return *autostart_; }
-  static QString ExePath() { return QStringLiteral("/usr/bin/korvalen"); }
-
-  void Tick() { frame_->OnTimer(frame_->TimerId); }
-  size_t Downloads() const { return server_.Requests().size(); }
-  void ServeFeed() { SetReply(HttpReply(200, kFeed)); }
-  void ServeStatus(int status) { SetReply(HttpReply(status, "unavailable")); }
+  void WriteProfile(const CommandProfile& values) { FrameTest::WriteProfile(AsProfile(values)); }
+  CMainFrame& Create(const CommandProfile& values = {}) { return FrameTest::Create(AsProfile(values)); }
 
   // The settings command as the tray menu gives it, with `step` run on the open dialog.
   void RunSettings(const std::function<void(CSettingsDlg&)>& step) {
     OnSettingsDialog driver(step);
-    frame_->OnCommand(ID_SETTINGS);
+    Frame().OnCommand(ID_SETTINGS);
     ASSERT_TRUE(driver.Ran()) << "the settings dialog did not open";
   }
 
   // The override cursor at each request the feed server received.
   std::vector<Qt::CursorShape> CursorsAtRequests() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(cursorsMutex_);
     return cursors_;
   }
 
-  ManualClock clock{1'000'000};
-  AreaScript area;
-  AreaScript reloadedArea;
-  EventLog events;
-  RecordingPrompts prompts{events};
-
  private:
-  std::unique_ptr<CMainFrame> MakeFrame(AreaScript& script) {
-    FrameServices services;
-    services.Clock = &clock;
-    services.Area = std::make_unique<ScriptedArea>(script);
-    services.Profile = profile_.get();
-    services.Autostart = autostart_.get();
-    services.ExePath = ExePath();
-    services.Questions = &prompts;
-    services.Quit = [this](int code) { events.append(QStringLiteral("quit:%1").arg(code)); };
-    services.RestartOnExit = [this] { events.append(QStringLiteral("restart")); };
-    auto frame = std::make_unique<CMainFrame>(std::move(services));
-    EXPECT_EQ(frame->OnCreate(), 0);
-    return frame;
+  ProfileValues AsProfile(const CommandProfile& values) const {
+    return {.periodInMin = values.periodInMin,
+            .run = values.run,
+            .cities = values.cities,
+            .proxy = ProxyValues{.use = false, .ip = QStringLiteral("localhost"), .port = 8080},
+            .folder = DialogFolder()};
   }
 
-  Reply CurrentReply() {
-    std::lock_guard lock(mutex_);
-    // The user-interface thread sits in the download meanwhile, so its cursor holds still.
-    const QCursor* cursor = QGuiApplication::overrideCursor();
-    cursors_.push_back(cursor != nullptr ? cursor->shape() : Qt::ArrowCursor);
-    return reply_;
-  }
-  void SetReply(Reply reply) {
-    std::lock_guard lock(mutex_);
-    reply_ = std::move(reply);
-  }
-
-  QTemporaryDir dir_;
-  std::mutex mutex_;
-  Reply reply_ = HttpReply(404);
+  std::mutex cursorsMutex_;
   std::vector<Qt::CursorShape> cursors_;
-  LoopbackServer server_;
-  std::unique_ptr<ProfileStore> profile_;
-  std::unique_ptr<AutostartList> autostart_;
-  std::unique_ptr<CMainFrame> frame_;
-  std::unique_ptr<CMainFrame> reloaded_;
 };
 
 TEST_F(SettingsCommandTest, OkWithPeriodAndCityChangedSavesAndDownloadsAtTheNextTickWithoutRestart) {
@@ -268,7 +167,7 @@ TEST_F(SettingsCommandTest, OkWithPeriodAndCityChangedSavesAndDownloadsAtTheNext
   ASSERT_EQ(frame.ShownState, RunState::Error);
   ASSERT_TRUE(frame.IsCommandEnabled(ID_SETTINGS));
 
-  ServeFeed();
+  ServeFeed(kFeed);
   clock.Advance(1000);
   RunSettings([](CSettingsDlg& dialog) {
     Control<QSpinBox>(dialog, "1015").setValue(5);
@@ -293,8 +192,8 @@ TEST_F(SettingsCommandTest, OkWithPeriodAndCityChangedSavesAndDownloadsAtTheNext
   Tick();
   EXPECT_EQ(Downloads(), 3u);
   EXPECT_FALSE(frame.Feed.Failed);
-  EXPECT_TRUE(QFile::exists(Folder() + QStringLiteral("city213.txt")));
-  EXPECT_TRUE(QFile::exists(Folder() + QStringLiteral("city54.txt")));
+  EXPECT_TRUE(QFile::exists(DialogFolder() + QStringLiteral("city213.txt")));
+  EXPECT_TRUE(QFile::exists(DialogFolder() + QStringLiteral("city54.txt")));
 }
 
 struct RestartCase {
@@ -311,7 +210,7 @@ class SettingsCommandRestart : public SettingsCommandTest,
 
 TEST_P(SettingsCommandRestart, WarnsThenAsksForARestartAndQuitsWithCodeOne) {
   const RestartCase& c = GetParam();
-  ServeFeed();
+  ServeFeed(kFeed);
   CMainFrame& frame = Create();
   RunSettings([&c](CSettingsDlg& dialog) {
     c.edit(dialog);
@@ -363,10 +262,10 @@ class SettingsCommandRoundTrip : public SettingsCommandTest, public testing::Wit
  public:
   using SettingsCommandTest::Autostart;
   using SettingsCommandTest::clock;
+  using SettingsCommandTest::DialogFolder;
   using SettingsCommandTest::Downloads;
   using SettingsCommandTest::ExePath;
   using SettingsCommandTest::FeedUrl;
-  using SettingsCommandTest::Folder;
   using SettingsCommandTest::Reloaded;
   QString OtherFolder() const { return other_.path() + QLatin1Char('/'); }
   int ProxyPort() const { return proxy_.Port(); }
@@ -387,7 +286,7 @@ class SettingsCommandRoundTrip : public SettingsCommandTest, public testing::Wit
 
 TEST_P(SettingsCommandRoundTrip, ReachesTheFrameTheProfileAndTheWork) {
   const FieldCase& c = GetParam();
-  ServeFeed();
+  ServeFeed(kFeed);
   CMainFrame& frame = Create({.periodInMin = 10, .run = false, .cities = {213}});
   Settings expected = frame.Settings;
   c.change(expected, *this);
@@ -415,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CMainFrame& next = t.Reloaded();
                     EXPECT_TRUE(next.Active);
                     next.OnTimer(next.TimerId);
-                    EXPECT_TRUE(t.Written(t.Folder(), 213));
+                    EXPECT_TRUE(t.Written(t.DialogFolder(), 213));
                   }},
         FieldCase{"StartWithSystem", [](CSettingsDlg& d, auto&) { Control<QCheckBox>(d, "1009").click(); },
                   [](Settings& s, auto&) { s.StartWithSystem = true; }, false,
@@ -446,14 +345,14 @@ INSTANTIATE_TEST_SUITE_P(
                   [](SettingsCommandRoundTrip& t, CMainFrame& frame) {
                     t.StartAndTick(frame);
                     EXPECT_TRUE(t.Written(t.OtherFolder(), 213));
-                    EXPECT_FALSE(t.Written(t.Folder(), 213));
+                    EXPECT_FALSE(t.Written(t.DialogFolder(), 213));
                   }},
         FieldCase{"Cities", [](CSettingsDlg& d, auto&) { AddCity(d, QStringLiteral("Екатеринбург (54)")); },
                   [](Settings& s, auto&) { s.Cities = {54, 213}; }, false,
                   [](SettingsCommandRoundTrip& t, CMainFrame& frame) {
                     t.StartAndTick(frame);
-                    EXPECT_TRUE(t.Written(t.Folder(), 54));
-                    EXPECT_TRUE(t.Written(t.Folder(), 213));
+                    EXPECT_TRUE(t.Written(t.DialogFolder(), 54));
+                    EXPECT_TRUE(t.Written(t.DialogFolder(), 213));
                   }},
         FieldCase{"ProxyUseProxyIPProxyPort",
                   [](CSettingsDlg& d, SettingsCommandRoundTrip& t) {
@@ -473,12 +372,12 @@ INSTANTIATE_TEST_SUITE_P(
                     const std::vector<std::string> requests = t.ProxyRequests();
                     ASSERT_EQ(requests.size(), 1u);
                     EXPECT_EQ(ParseRequestHead(requests[0]).Path(), t.FeedUrl().toStdString());
-                    EXPECT_TRUE(t.Written(t.Folder(), 213));
+                    EXPECT_TRUE(t.Written(t.DialogFolder(), 213));
                   }}),
     [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsCommandTest, CancelChangesNothingForcesNoDownloadAndTheTimerRunsAgain) {
-  ServeFeed();
+  ServeFeed(kFeed);
   CMainFrame& frame = Create({.periodInMin = 10, .run = true, .cities = {213}});
   Tick();  // the first acquisition
   ASSERT_EQ(Downloads(), 1u);
@@ -515,11 +414,11 @@ TEST_F(SettingsCommandTest, CancelChangesNothingForcesNoDownloadAndTheTimerRunsA
   // The real timer ticks again: a failure set now shows at the next tick.
   ASSERT_NE(frame.TimerId, 0);
   frame.Feed.Failed = true;
-  EXPECT_TRUE(SpinUntil([&] { return frame.ShownState == RunState::Error; }));
+  EXPECT_TRUE(RunEventLoopUntil([&] { return frame.ShownState == RunState::Error; }, kWaitBoundMs));
 }
 
 TEST_F(SettingsCommandTest, EmptyFeedIsDownloadedBeforeTheDialogWhichListsItsCities) {
-  ServeFeed();
+  ServeFeed(kFeed);
   CMainFrame& frame = Create({.cities = {2, 999}});
   ASSERT_TRUE(frame.Feed.FeedText.isEmpty());
   RunSettings([this](CSettingsDlg& dialog) {
@@ -565,7 +464,7 @@ class SettingsCommandHeldFeed : public SettingsCommandTest,
 // A feed is held, so none is fetched; since it names no region, the configured city is
 // listed by its id and OK keeps it.
 TEST_P(SettingsCommandHeldFeed, WithoutRegionsListsTheCitiesByIdAndKeepsThem) {
-  ServeFeed();  // a download would bring regions into the dialog
+  ServeFeed(kFeed);  // a download would bring regions into the dialog
   CMainFrame& frame = Create({.cities = {213}});
   frame.Feed.FeedText = GetParam().feed;
   RunSettings([](CSettingsDlg& dialog) {
@@ -592,7 +491,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HeldFeedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsCommandTest, SecondSettingsCommandRestoresTheOpenDialog) {
-  ServeFeed();
+  ServeFeed(kFeed);
   CMainFrame& frame = Create();
   CSettingsDlg* restored = nullptr;
   bool minimizedBefore = false;
@@ -615,7 +514,7 @@ TEST_F(SettingsCommandTest, SecondSettingsCommandRestoresTheOpenDialog) {
 }
 
 TEST_F(SettingsCommandTest, NoTickRunsWhileTheDialogIsOpen) {
-  ServeFeed();
+  ServeFeed(kFeed);
   CMainFrame& frame = Create({.periodInMin = 1, .run = true, .cities = {213}});
   Tick();
   ASSERT_EQ(Downloads(), 1u);
@@ -634,7 +533,8 @@ TEST_F(SettingsCommandTest, NoTickRunsWhileTheDialogIsOpen) {
   EXPECT_EQ(Downloads(), 1u);
   EXPECT_NE(frame.TimerId, 0);
   EXPECT_EQ(TimersOf(frame), timers);
-  EXPECT_TRUE(SpinUntil([&] { return Downloads() == 2u; })) << "the timer did not resume";
+  EXPECT_TRUE(RunEventLoopUntil([&] { return Downloads() == 2u; }, kWaitBoundMs))
+      << "the timer did not resume";
 }
 
 // The application object around the frame: real quit requests and the real restart.
@@ -663,7 +563,7 @@ class SettingsCommandAppTest : public SettingsCommandTest {
   }
   // Stands in for the executable a restart starts: writes one line into the starts pipe.
   QString StarterScript() {
-    const QString path = Folder() + QStringLiteral("started.sh");
+    const QString path = DialogFolder() + QStringLiteral("started.sh");
     QFile script(path);
     if (script.open(QIODevice::WriteOnly)) {
       script.write(QStringLiteral("#!/bin/sh\necho started >> /dev/fd/%1\n").arg(startsWrite_).toUtf8());
@@ -713,7 +613,7 @@ class SettingsCommandAppTest : public SettingsCommandTest {
 };
 
 TEST_F(SettingsCommandAppTest, ProxyChangeEndsTheLoopWithCodeOneAndStartsOneNewInstance) {
-  ServeFeed();
+  ServeFeed(kFeed);
   WriteProfile({});
   CKorvalenApp app(Environment());
   ASSERT_TRUE(app.InitInstance());
@@ -732,7 +632,7 @@ TEST_F(SettingsCommandAppTest, ProxyChangeEndsTheLoopWithCodeOneAndStartsOneNewI
 }
 
 TEST_F(SettingsCommandAppTest, ExitConfirmedWhileTheDialogIsOpenCancelsItAndQuits) {
-  ServeFeed();
+  ServeFeed(kFeed);
   WriteProfile({});
   const QByteArray profile = ProfileBytes();
   prompts.answerYes = true;

@@ -2,23 +2,23 @@
 
 #include "fake_owner.h"
 #include "qt_printers.h"
-#include "recording_area.h"
+#include "scripted_area.h"
 #include "tray/system_tray.h"
 
 namespace korvalen {
 namespace {
 
-using test::AreaLog;
-using Op = AreaLog::Op;
+using test::AreaScript;
+using Op = AreaScript::Op;
 
 class SystemTrayTest : public testing::Test {
  protected:
   std::unique_ptr<CSystemTray> MakeTray() {
-    return std::make_unique<CSystemTray>(std::make_unique<test::RecordingArea>(log), owner);
+    return std::make_unique<CSystemTray>(std::make_unique<test::ScriptedArea>(log), owner);
   }
-  const AreaLog::Call& Last() { return log.calls.back(); }
+  const AreaScript::Call& Last() { return log.calls.back(); }
 
-  AreaLog log;
+  AreaScript log;
   test::FakeOwner owner;
   std::unique_ptr<CSystemTray> tray = MakeTray();
 };

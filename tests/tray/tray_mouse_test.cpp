@@ -8,7 +8,7 @@
 
 #include "fake_owner.h"
 #include "qt_printers.h"
-#include "recording_area.h"
+#include "scripted_area.h"
 #include "tray/system_tray.h"
 #include "tray/tray_menu.h"
 
@@ -65,9 +65,9 @@ class TrayMouseTest : public testing::Test {
   // Chosen commands arrive from the event loop, after the click has been handled.
   void RunEventLoop() { QCoreApplication::processEvents(); }
 
-  test::AreaLog log;
+  test::AreaScript log;
   test::FakeOwner owner;
-  CSystemTray tray{std::make_unique<test::RecordingArea>(log), owner};
+  CSystemTray tray{std::make_unique<test::ScriptedArea>(log), owner};
   std::function<QAction*(QMenu&)> choose;
   int popups = 0;
   QPointer<QMenu> shownMenu;
