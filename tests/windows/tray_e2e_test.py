@@ -89,10 +89,23 @@ def dark_text_lines(picture, box):
     return [(a, b, c - a + 1, d - b + 1) for a, b, c, d in lines if d - b >= 3]
 
 
+def light_box(picture, box):
+    """The box around the light pixels inside `box`: a tooltip or menu without the dark
+    screen at its edges, whose every row would otherwise read as text."""
+    x0, y0, w, h = box
+    points = [(x, y) for y in range(y0, min(y0 + h, picture.height)) for x in range(x0, min(x0 + w, picture.width))
+              if min(picture.pixel(x, y)) > 200]
+    if not points:
+        return None
+    xs, ys = [p[0] for p in points], [p[1] for p in points]
+    return min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+
+
 def changed_text(session, before, name):
     """The lines of dark text in what changed on the screen since `before`."""
     picture = session.screenshot(name)
     box = changed_box(before, picture)
+    box = box and light_box(picture, box)
     return box and dark_text_lines(picture, box)
 
 
@@ -215,6 +228,15 @@ def debug_calls(channel):
         return f.read().decode("utf-8", errors="replace").split("\x1e")
 
 
+def announce_and_wait(wine, channel, line, missing):
+    """Broadcasts the shell's "TaskbarCreated" and waits for one more debug `line`."""
+    before = debug_calls(channel).count(line)
+    done = wine.run([WINE_RUN, SHELL_RESTART, "announce"], timeout=120)
+    check(done.returncode == 0, "TaskbarCreated could not be broadcast")
+    check(wait_until(lambda: debug_calls(channel).count(line) > before, 60, step=0.5),
+          f"{missing}: {debug_calls(channel)[-5:]}")
+
+
 def announced_while_shown(session, wine, channel, icon):
     """The shell announces itself anew while it still holds the icon (as after a change of
     the display's scaling): the program's add is refused as a second one, the icon is
@@ -222,12 +244,8 @@ def announced_while_shown(session, wine, channel, icon):
     a double click green again."""
     check(wait_until(lambda: tray_icon_box(session.screenshot("before-announcement"), GREEN), 30, step=1),
           "no green icon before the announcement")
-    mended = "Korvalen::AddToTray - the notification area still held the icon\n"
-    before = debug_calls(channel).count(mended)
-    done = wine.run([WINE_RUN, SHELL_RESTART, "announce"], timeout=120)
-    check(done.returncode == 0, "TaskbarCreated could not be broadcast")
-    check(wait_until(lambda: debug_calls(channel).count(mended) > before, 30, step=0.5),
-          f"the icon the shell still held was not shown anew: {debug_calls(channel)[-5:]}")
+    announce_and_wait(wine, channel, "Korvalen::AddToTray - the notification area still held the icon\n",
+                      "the icon the shell still held was not shown anew")
     lines = open_menu(session, icon, session.screenshot("announced"), "menu-after-announcement")
     check(lines and len(lines) == 2, f"after the announcement the menu should offer Стоп and Выход: {lines}")
     click(session, lines[0], "1")
@@ -249,12 +267,8 @@ def icon_back_after_shell_restart(session, wine, channel):
           "the icon stayed in the tray after the shell forgot it")
     refusing = session.spawn([WINE_RUN, SHELL_RESTART, "refuse"], env=wine.env, piped=True)
     check(refusing.stdout.readline().strip() == b"refusing", "no refusing shell in front of the real one")
-    refused = "Korvalen::AddToTray - the notification area refused the icon\n"
-    refusals = debug_calls(channel).count(refused)
-    done = wine.run([WINE_RUN, SHELL_RESTART, "announce"], timeout=120)
-    check(done.returncode == 0, "TaskbarCreated could not be broadcast")
-    check(wait_until(lambda: debug_calls(channel).count(refused) > refusals, 60, step=0.5),
-          f"the program did not try to add its icon again: {debug_calls(channel)[-5:]}")
+    announce_and_wait(wine, channel, "Korvalen::AddToTray - the notification area refused the icon\n",
+                      "the program did not try to add its icon again")
     check(tray_icon_box(session.screenshot("refused"), GREEN) is None, "the icon shows while the shell refuses it")
     refusing.stdin.write(b"go\n")
     refusing.stdin.flush()

@@ -54,6 +54,7 @@ class RefusingShell {
       WNDCLASSW windowClass{};
       windowClass.lpfnWndProc = [](HWND window, UINT message, WPARAM first, LPARAM second) -> LRESULT {
         if (message == WM_COPYDATA) return FALSE;
+        if (message == WM_DESTROY) PostQuitMessage(0);  // ends its thread's loop
         return DefWindowProcW(window, message, first, second);
       };
       windowClass.hInstance = GetModuleHandleW(nullptr);
