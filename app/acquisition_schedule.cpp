@@ -18,6 +18,12 @@ bool IsAcquisitionDue(uint32_t now, uint32_t lastRequestTick, int32_t periodInMi
   return now - lastRequestTick > PeriodMilliseconds(periodInMin);
 }
 
+uint32_t MillisecondsUntilDue(uint32_t now, uint32_t lastRequestTick, int32_t periodInMin) {
+  const uint32_t elapsed = now - lastRequestTick;
+  const uint32_t period = PeriodMilliseconds(periodInMin);
+  return elapsed > period ? 0 : period - elapsed + 1;  // due once strictly more than the period passed
+}
+
 uint32_t PeriodStartInThePast(uint32_t now) { return now - kStartOffsetMs; }
 
 }  // namespace korvalen

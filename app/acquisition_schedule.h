@@ -18,6 +18,10 @@ uint32_t PeriodMilliseconds(int32_t periodInMin);
 // the difference taken modulo 2^32 so that the counter's wrap does not matter.
 bool IsAcquisitionDue(uint32_t now, uint32_t lastRequestTick, int32_t periodInMin);
 
+// How long until the acquisition is due (0 when it is due now): the tick on which it
+// runs comes at most a second later.
+uint32_t MillisecondsUntilDue(uint32_t now, uint32_t lastRequestTick, int32_t periodInMin);
+
 // The start value of a period that should be due at once: `now` two hours back.
 uint32_t PeriodStartInThePast(uint32_t now);
 

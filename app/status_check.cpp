@@ -4,8 +4,8 @@
 #include <QStringList>
 #include <algorithm>
 
-#include "app/acquisition_schedule.h"
 #include "app/status_json.h"
+#include "app/staleness.h"
 #include "app/status_record.h"
 #include "platform/process_probe.h"
 
@@ -13,12 +13,6 @@ namespace korvalen {
 
 namespace {
 
-// A period of 0 downloads every second; a success is still not expected more often
-// than once a minute, or a slow download alone would look stale.
-constexpr int64_t kShortestCheckedPeriodMs = 60'000;
-// A wall-clock time further ahead than this was written before the clock stepped back:
-// it says nothing about how fresh anything is.
-constexpr int64_t kFutureSlackMs = 5 * 60'000;
 // The first line names no more stale cities than this; the facts list them all.
 constexpr qsizetype kNamedCities = 10;
 
@@ -32,31 +26,6 @@ QString OneLine(QString text) { return text.replace(QLatin1Char('\n'), QLatin1Ch
 QString Time(const QDateTime& time) {
   return time.isValid() ? time.toUTC().toString(Qt::ISODate) : QStringLiteral("never");
 }
-
-// Now on both clocks; the boot clock counts only for a record of this same boot.
-struct Now {
-  QDateTime Wall;
-  int64_t BootMs = 0;
-  bool SameBoot = false;
-};
-
-// How long ago a moment recorded on both clocks was; nullopt when never, or when only
-// a wall-clock time well in the future is known.
-std::optional<int64_t> AgeMs(const QDateTime& wall, int64_t bootMs, const Now& now) {
-  if (now.SameBoot && bootMs >= 0) return now.BootMs - bootMs;
-  if (!wall.isValid()) return std::nullopt;
-  const int64_t age = wall.msecsTo(now.Wall);
-  if (age < -kFutureSlackMs) return std::nullopt;
-  return std::max<int64_t>(age, 0);
-}
-
-std::optional<int64_t> Younger(std::optional<int64_t> a, std::optional<int64_t> b) {
-  if (!a) return b;
-  if (!b) return a;
-  return std::min(*a, *b);
-}
-
-bool IsStale(std::optional<int64_t> age, int64_t allowedMs) { return !age || *age > allowedMs; }
 
 QString CityLine(const CityPublication& city) {
   QString line = QStringLiteral("city%1.txt published: %2").arg(city.Id).arg(Time(city.Published));
@@ -81,13 +50,10 @@ QString Facts(const StatusRecord& record) {
   return lines.join(QLatin1Char('\n'));
 }
 
-// The configured cities whose files have not been published for two periods while
-// acquisition was on, each with its reason when one is known.
-QStringList StaleCities(const StatusRecord& record, const Now& now, int64_t allowedMs) {
-  const std::optional<int64_t> onFor = AgeMs(record.ActiveSince, record.ActiveSinceBootMs, now);
+// The stale cities, each with its reason when one is known.
+QStringList StaleCityNames(const StatusRecord& record, const StatusNow& now) {
   QStringList stale;
-  for (const CityPublication& city : record.Cities) {
-    if (!IsStale(Younger(AgeMs(city.Published, city.PublishedBootMs, now), onFor), allowedMs)) continue;
+  for (const CityPublication& city : StaleCities(record, now)) {
     QString name = QStringLiteral("city%1.txt").arg(city.Id);
     if (!city.Failure.isEmpty()) name += QStringLiteral(" (%1)").arg(OneLine(city.Failure));
     stale.append(name);
@@ -101,7 +67,7 @@ QString Named(const QStringList& cities) {
   return named;
 }
 
-std::optional<StatusReport> Silence(const StatusRecord& record, const Now& now, int64_t allowedMs) {
+std::optional<StatusReport> Silence(const StatusRecord& record, const StatusNow& now, int64_t allowedMs) {
   const std::optional<int64_t> age = AgeMs(record.Written, record.WrittenBootMs, now);
   if (!age || *age <= allowedMs) return std::nullopt;
   return StatusReport{kStatusCritical,
@@ -111,7 +77,7 @@ std::optional<StatusReport> Silence(const StatusRecord& record, const Now& now, 
                                                    .arg(Time(record.Written)))};
 }
 
-StatusReport Judge(const StatusRecord& record, const Now& now, const QString& programName) {
+StatusReport Judge(const StatusRecord& record, const StatusNow& now, const QString& programName) {
   if (!ProcessRunsProgram(record.Pid, programName)) {
     return {kStatusUnknown, Verdict(kStatusUnknown, QStringLiteral("not running (process %1 has ended)").arg(record.Pid))};
   }
@@ -125,7 +91,7 @@ StatusReport Judge(const StatusRecord& record, const Now& now, const QString& pr
     case RunState::Working:
       break;
   }
-  const int64_t allowedMs = 2 * std::max<int64_t>(PeriodMilliseconds(record.PeriodInMin), kShortestCheckedPeriodMs);
+  const int64_t allowedMs = AllowedAgeMs(record.PeriodInMin);
   // A program that hangs or was stopped keeps its last record, which looks fresh for ever.
   if (std::optional<StatusReport> silent = Silence(record, now, allowedMs)) return *silent;
   // Switching acquisition on starts the count anew: until two periods have passed
@@ -137,7 +103,7 @@ StatusReport Judge(const StatusRecord& record, const Now& now, const QString& pr
     return {kStatusCritical, Verdict(kStatusCritical, QStringLiteral("stale: no successful acquisition since %1")
                                                           .arg(Time(std::max(record.LastSuccess, record.ActiveSince))))};
   }
-  const QStringList staleCities = StaleCities(record, now, allowedMs);
+  const QStringList staleCities = StaleCityNames(record, now);
   if (!staleCities.isEmpty()) {
     return {kStatusCritical, Verdict(kStatusCritical, QStringLiteral("stale data on air: %1").arg(Named(staleCities)))};
   }
@@ -156,8 +122,7 @@ StatusReport CheckStatus(const QString& statusPath, const QDateTime& now, const 
   if (!record) {
     return {kStatusUnknown, Verdict(kStatusUnknown, QStringLiteral("unreadable status record at %1").arg(statusPath))};
   }
-  const bool sameBoot = !bootNow.BootId.isEmpty() && bootNow.BootId == record->BootId;
-  StatusReport report = Judge(*record, Now{now, bootNow.SinceBootMs, sameBoot}, programName);
+  StatusReport report = Judge(*record, StatusNowFor(*record, now, bootNow), programName);
   report.Text += QLatin1Char('\n') + Facts(*record);
   return report;
 }

@@ -26,6 +26,8 @@ bool CityFiles::SaveCityInfo(const XmlNode* index, int32_t id, QString title, co
     return false;
   }
   unsynced_ = true;
+  const XmlAttribute* level = index ? index->FindAttribute(u"level") : nullptr;
+  written_.insert(entry.FinalPath, CityFacts{title, level ? level->Value : QString()});
   if (!IsQueued(entry.FinalPath)) {
     queued_.insert(entry.FinalPath);
     PendingRenames.append(std::move(entry));
@@ -84,6 +86,9 @@ QList<PendingRename> CityFiles::PublishPending(const std::function<bool()>& stop
       continue;
     }
     renameFailures_.remove(entry.FinalPath);
+    if (const auto facts = written_.constFind(entry.FinalPath); facts != written_.cend()) {
+      published_.insert(entry.FinalPath, *facts);
+    }
     if (!renamedIn.contains(folder)) renamedIn.append(folder);
     renamed.append(entry);
   }
@@ -95,6 +100,16 @@ QList<PendingRename> CityFiles::PublishPending(const std::function<bool()>& stop
   unsynced_ = !unsynced.isEmpty() || (stoppedEarly && unsynced_);
   for (const QString& folder : std::as_const(renamedIn)) SyncFolder(folder);
   return renamed;
+}
+
+const CityFacts* CityFiles::WrittenFacts(const QString& finalPath) const {
+  const auto facts = written_.constFind(finalPath);
+  return facts == written_.cend() ? nullptr : &*facts;
+}
+
+const CityFacts* CityFiles::PublishedFacts(const QString& finalPath) const {
+  const auto facts = published_.constFind(finalPath);
+  return facts == published_.cend() ? nullptr : &*facts;
 }
 
 void CityFiles::RemoveFile() {

@@ -20,6 +20,14 @@ struct PendingRename {
   bool operator==(const PendingRename&) const = default;
 };
 
+// What the feed said of a city in the file written for it.
+struct CityFacts {
+  QString Title;
+  QString Level;  // the index's level; empty when it had none
+
+  bool operator==(const CityFacts&) const = default;
+};
+
 class CityFiles {
  public:
   // Oldest first. A city written again while its entry waits keeps that one entry:
@@ -46,6 +54,11 @@ class CityFiles {
   // last succeeded.
   QString RenameFailure(const QString& finalPath) const { return renameFailures_.value(finalPath); }
 
+  // What the file under `finalPath` said when it was last written, and when it was last
+  // published (what the titling system reads); null when it was not during this run.
+  const CityFacts* WrittenFacts(const QString& finalPath) const;
+  const CityFacts* PublishedFacts(const QString& finalPath) const;
+
  private:
   bool IsQueued(const QString& finalPath);
   void NoteRenameFailure(const PendingRename& entry, const QString& error);
@@ -55,6 +68,8 @@ class CityFiles {
   // however long the queue; rebuilt when the queue was changed from outside.
   QSet<QString> queued_;
   QHash<QString, QString> renameFailures_;  // by final path: each reason is reported once
+  QHash<QString, CityFacts> written_;       // by final path
+  QHash<QString, CityFacts> published_;     // by final path
 };
 
 }  // namespace korvalen

@@ -14,4 +14,9 @@ void DebugOutput(const QString& text);
 using DebugSink = std::function<void(const QString&)>;
 DebugSink SetDebugSink(DebugSink sink);
 
+// Also hands every line that reaches the system's channel to `tap` (the status window's
+// log keeps them); an empty tap hands them to nobody. A tap may be called from any thread.
+// Returns the tap that was in place.
+DebugSink SetDebugTap(DebugSink tap);
+
 }  // namespace korvalen

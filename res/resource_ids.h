@@ -64,5 +64,6 @@ inline constexpr uint32_t IDS_STATUS_NO_FILE = 534;      // the city file is not
 inline constexpr uint32_t IDS_STATUS_NO_HISTORY = 535;
 inline constexpr uint32_t IDS_STATUS_NEVER = 536;        // no publication time to show
 inline constexpr uint32_t IDS_STATUS_NOT_PUBLISHED = 537; // the reason of a stale city that has none
+inline constexpr uint32_t IDS_ALERT_MORE = 538;          // %1: how many more cities an alert does not name
 
 }  // namespace korvalen

@@ -7,7 +7,7 @@
 namespace korvalen {
 namespace {
 
-constexpr std::array<StringEntry, 46> kStrings{{
+constexpr std::array<StringEntry, 47> kStrings{{
     {IDP_OLE_INIT_FAILED,
      u"Не удалось выполнить инициализацию OLE.  Убедитесь в том, что используются правильные "
      u"версии библиотек OLE."},
@@ -53,6 +53,7 @@ constexpr std::array<StringEntry, 46> kStrings{{
     {IDS_STATUS_NO_HISTORY, u"Нет истории"},
     {IDS_STATUS_NEVER, u"—"},
     {IDS_STATUS_NOT_PUBLISHED, u"не опубликован"},
+    {IDS_ALERT_MORE, u"и ещё %1"},
     {ID_STATUS, u"Показать состояние получения данных и городов в эфире"},
     {IDS_APP_NAME, u"Korvalen"},
     {ID_APP_ABOUT, u"Вывод сведений о программе, ее версии и авторских правах\nО программе"},

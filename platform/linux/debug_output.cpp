@@ -12,6 +12,11 @@ DebugSink& Sink() {
   return sink;
 }
 
+DebugSink& Tap() {
+  static DebugSink tap;
+  return tap;
+}
+
 void WriteAll(int fd, const QByteArray& bytes) {
   const char* p = bytes.constData();
   qsizetype left = bytes.size();
@@ -30,8 +35,11 @@ void DebugOutput(const QString& text) {
     return;
   }
   WriteAll(STDERR_FILENO, text.toUtf8());
+  if (Tap()) Tap()(text);
 }
 
 DebugSink SetDebugSink(DebugSink sink) { return std::exchange(Sink(), std::move(sink)); }
+
+DebugSink SetDebugTap(DebugSink tap) { return std::exchange(Tap(), std::move(tap)); }
 
 }  // namespace korvalen

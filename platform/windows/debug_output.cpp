@@ -14,6 +14,11 @@ DebugSink& Sink() {
   return sink;
 }
 
+DebugSink& Tap() {
+  static DebugSink tap;
+  return tap;
+}
+
 // A console program, or one started with its error output redirected, shows the lines
 // there too: under a debugger-less console nobody would see the debugger channel.
 void WriteToStandardError(const QString& text) {
@@ -38,8 +43,11 @@ void DebugOutput(const QString& text) {
   }
   OutputDebugStringW(Wide(text).c_str());
   WriteToStandardError(text);
+  if (Tap()) Tap()(text);
 }
 
 DebugSink SetDebugSink(DebugSink sink) { return std::exchange(Sink(), std::move(sink)); }
+
+DebugSink SetDebugTap(DebugSink tap) { return std::exchange(Tap(), std::move(tap)); }
 
 }  // namespace korvalen

@@ -36,6 +36,10 @@ TEST_P(ScheduleTest, DownloadsExactlyOnTheDueTicks) {
   Create({.periodInMin = c.periodInMin});
   size_t expected = 0;
   for (size_t i = 0; i < c.steps.size(); ++i) {
+    // What the status window says of the next acquisition agrees with when it runs.
+    const uint32_t untilDue = MillisecondsUntilDue(clock.Now() + c.steps[i].advanceMs, Frame().LastRequestTick,
+                                                   Frame().Settings.PeriodInMin);
+    EXPECT_EQ(untilDue == 0, c.steps[i].downloads) << "step " << i << ": " << untilDue << " ms to go";
     AdvanceAndTick(c.steps[i].advanceMs);
     if (c.steps[i].downloads) ++expected;
     EXPECT_EQ(Downloads(), expected) << "after step " << i;
