@@ -64,5 +64,9 @@ inline constexpr uint32_t IDS_STATUS_NO_FILE = 534;      // the city file is not
 inline constexpr uint32_t IDS_STATUS_NO_HISTORY = 535;
 inline constexpr uint32_t IDS_STATUS_NEVER = 536;        // no publication time to show
 inline constexpr uint32_t IDS_STATUS_NOT_PUBLISHED = 537; // the reason of a stale city that has none
+inline constexpr uint32_t IDS_STATUS_HOURLY = 538;        // the chart's hourly series
+inline constexpr uint32_t IDS_STATUS_DAILY = 539;         // the chart's daily series
+inline constexpr uint32_t IDS_STATUS_FILE_UNREADABLE = 540;  // %1: the system's reason
+inline constexpr uint32_t IDS_STATUS_FILE_NOT_UTF16 = 541;
 
 }  // namespace korvalen
