@@ -30,8 +30,8 @@ OnAirView FourHundredCities(const QString& folder, int32_t firstId) {
   for (int32_t k = 0; k < kCities; ++k) {
     const int32_t id = k == 0 ? firstId : 10'000 + k;
     const bool stale = k % 10 == 0 && k > 0;
-    view.Cities.append({id, QStringLiteral("Город %1 (%2)").arg(k).arg(id), QStringLiteral("2.5"),
-                        view.LastAcquisition, stale ? CityAirState::Stale : CityAirState::OnAir,
+    view.Cities.append({id, QStringLiteral("Город %1 (%2)").arg(k).arg(id), QStringLiteral("2.5"), view.LastAcquisition,
+                        stale ? CityAirState::Stale : CityAirState::OnAir,
                         stale ? QStringLiteral("устарело: нет в ленте") : QStringLiteral("в эфире"),
                         QStringLiteral("%1/city%2.txt").arg(folder).arg(id)});
   }

@@ -33,7 +33,7 @@ CityFileRead ReadCityFile(const QString& path);
 std::optional<QString> DecodeCityFile(QByteArrayView bytes);
 
 struct LevelPoint {
-  QDateTime Time;     // local, from the entry's data1 and time lines
+  QDateTime Time;  // local, from the entry's data1 and time lines
   double Level = 0;
   QString LevelText;  // as the file writes it
 

@@ -30,8 +30,8 @@ struct Ranges {
 };
 
 Ranges RangesOf(const CityHistory& history) {
-  Ranges r{std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(),
-           std::numeric_limits<double>::max(), std::numeric_limits<double>::lowest()};
+  Ranges r{std::numeric_limits<qint64>::max(), std::numeric_limits<qint64>::min(), std::numeric_limits<double>::max(),
+           std::numeric_limits<double>::lowest()};
   for (const QList<LevelPoint>* series : {&history.Hourly, &history.Daily}) {
     for (const LevelPoint& p : *series) {
       const qint64 ms = p.Time.toMSecsSinceEpoch();
@@ -153,8 +153,10 @@ void LevelChart::paintEvent(QPaintEvent*) {
   painter.drawText(QRectF(0, box.top() - line / 2.0, labelWidth - 4, line), Qt::AlignRight | Qt::AlignVCenter, high);
   painter.drawText(QRectF(0, box.bottom() - line / 2.0, labelWidth - 4, line), Qt::AlignRight | Qt::AlignVCenter, low);
   const QRectF timeRow(box.left(), box.bottom() + 2, box.width(), line);
-  painter.drawText(timeRow, Qt::AlignLeft | Qt::AlignTop, LocalMinuteText(QDateTime::fromMSecsSinceEpoch(ranges.FirstMs)));
-  painter.drawText(timeRow, Qt::AlignRight | Qt::AlignTop, LocalMinuteText(QDateTime::fromMSecsSinceEpoch(ranges.LastMs)));
+  painter.drawText(timeRow, Qt::AlignLeft | Qt::AlignTop,
+                   LocalMinuteText(QDateTime::fromMSecsSinceEpoch(ranges.FirstMs)));
+  painter.drawText(timeRow, Qt::AlignRight | Qt::AlignTop,
+                   LocalMinuteText(QDateTime::fromMSecsSinceEpoch(ranges.LastMs)));
   painter.setPen(colours.color(QPalette::Mid));
   painter.drawLine(box.bottomLeft(), box.bottomRight());
   painter.drawLine(box.bottomLeft(), box.topLeft());

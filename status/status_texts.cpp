@@ -19,7 +19,8 @@ QString RunStateLine(const OnAirView& view) { return LoadText(IDS_STATUS_STATE_L
 
 QString LastAcquisitionLine(const OnAirView& view) {
   if (!view.LastAcquisition.isValid()) return LoadText(IDS_STATUS_NO_ACQUISITION);
-  const QString outcome = view.LastFailed ? LoadText(IDS_STATUS_FAILURE) + view.LastError : LoadText(IDS_STATUS_SUCCESS);
+  const QString outcome =
+      view.LastFailed ? LoadText(IDS_STATUS_FAILURE) + view.LastError : LoadText(IDS_STATUS_SUCCESS);
   // One pass over the three, so that a "%1" inside the error's text stays as it is.
   return LoadText(IDS_STATUS_LAST_LINE)
       .arg(LocalDateTimeText(view.LastAcquisition), QString::number(view.LastSeconds), outcome);

@@ -40,7 +40,8 @@ QDateTime Local(int year, int month, int day, int hour, int minute) {
 XmlNode* AddAwkwardRegion(XmlDocument& doc) {
   XmlNode* index = test::AddExampleRegion(doc);
   for (XmlAttribute& attribute : index->Attributes) {
-    if (attribute.Name == u"description") attribute.Value = QStringLiteral("Москва 🌡\nвторая строка");
+    if (attribute.Name == u"description")
+      attribute.Value = QStringLiteral("Москва 🌡\nвторая строка");
   }
   return index;
 }
@@ -119,21 +120,20 @@ QByteArray Bytes(std::initializer_list<uint8_t> values) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, OutputCityFileDecoding,
-    ::testing::Values(
-        BytesCase{"MarkOnly", Bytes({0xFF, 0xFE}), QString()},
-        BytesCase{"CyrillicAndCrLf", Bytes({0xFF, 0xFE, 0x36, 0x04, 0x0D, 0x00, 0x0A, 0x00}),
-                  QStringLiteral("ж\r\n")},
-        BytesCase{"SurrogatePair", Bytes({0xFF, 0xFE, 0x3C, 0xD8, 0x21, 0xDF}), QStringLiteral("🌡")},
-        BytesCase{"Empty", QByteArray(), std::nullopt},
-        BytesCase{"HalfAMark", Bytes({0xFF}), std::nullopt},
-        BytesCase{"OddByteCount", Bytes({0xFF, 0xFE, 0x41, 0x00, 0x42}), std::nullopt},
-        BytesCase{"NoMark", Bytes({0x41, 0x00, 0x42, 0x00}), std::nullopt},
-        BytesCase{"BigEndianMark", Bytes({0xFE, 0xFF, 0x00, 0x41}), std::nullopt},
-        BytesCase{"Utf8Mark", Bytes({0xEF, 0xBB, 0xBF, 0x41}), std::nullopt},
-        BytesCase{"LoneHighSurrogateAtTheEnd", Bytes({0xFF, 0xFE, 0x41, 0x00, 0x3C, 0xD8}), std::nullopt},
-        BytesCase{"LoneLowSurrogate", Bytes({0xFF, 0xFE, 0x21, 0xDF, 0x41, 0x00}), std::nullopt},
-        BytesCase{"HighSurrogateBeforeAnotherHigh", Bytes({0xFF, 0xFE, 0x3C, 0xD8, 0x3C, 0xD8, 0x21, 0xDF}),
-                  std::nullopt}),
+    ::testing::Values(BytesCase{"MarkOnly", Bytes({0xFF, 0xFE}), QString()},
+                      BytesCase{"CyrillicAndCrLf", Bytes({0xFF, 0xFE, 0x36, 0x04, 0x0D, 0x00, 0x0A, 0x00}),
+                                QStringLiteral("ж\r\n")},
+                      BytesCase{"SurrogatePair", Bytes({0xFF, 0xFE, 0x3C, 0xD8, 0x21, 0xDF}), QStringLiteral("🌡")},
+                      BytesCase{"Empty", QByteArray(), std::nullopt},
+                      BytesCase{"HalfAMark", Bytes({0xFF}), std::nullopt},
+                      BytesCase{"OddByteCount", Bytes({0xFF, 0xFE, 0x41, 0x00, 0x42}), std::nullopt},
+                      BytesCase{"NoMark", Bytes({0x41, 0x00, 0x42, 0x00}), std::nullopt},
+                      BytesCase{"BigEndianMark", Bytes({0xFE, 0xFF, 0x00, 0x41}), std::nullopt},
+                      BytesCase{"Utf8Mark", Bytes({0xEF, 0xBB, 0xBF, 0x41}), std::nullopt},
+                      BytesCase{"LoneHighSurrogateAtTheEnd", Bytes({0xFF, 0xFE, 0x41, 0x00, 0x3C, 0xD8}), std::nullopt},
+                      BytesCase{"LoneLowSurrogate", Bytes({0xFF, 0xFE, 0x21, 0xDF, 0x41, 0x00}), std::nullopt},
+                      BytesCase{"HighSurrogateBeforeAnotherHigh",
+                                Bytes({0xFF, 0xFE, 0x3C, 0xD8, 0x3C, 0xD8, 0x21, 0xDF}), std::nullopt}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 TEST(OutputCityHistory, TheWritersEntriesGiveOnePointEach) {

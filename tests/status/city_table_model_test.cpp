@@ -104,18 +104,19 @@ TEST_P(StatusCityTableUpdate, ReportsOnlyTheRowsThatChanged) {
   EXPECT_EQ(model.Cities(), cities);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StatusCityTableUpdate,
-    testing::Values(ChangeCase{"Nothing", [](QList<OnAirCity>&) {}, {}},
-                    ChangeCase{"OneLevel", [](QList<OnAirCity>& c) { c[1].Level = "4.0"; }, {1}},
-                    ChangeCase{"FirstAndLast",
-                               [](QList<OnAirCity>& c) {
-                                 c[0].Published = c[0].Published.addSecs(60);
-                                 c[2].State = CityAirState::OnAir;
-                               },
-                               {0, 2}},
-                    ChangeCase{"OnlyTheFilePath", [](QList<OnAirCity>& c) { c[2].FilePath = "/other/city54.txt"; }, {2}}),
-    [](const auto& info) { return std::string(info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Cases, StatusCityTableUpdate,
+                         testing::Values(ChangeCase{"Nothing", [](QList<OnAirCity>&) {}, {}},
+                                         ChangeCase{"OneLevel", [](QList<OnAirCity>& c) { c[1].Level = "4.0"; }, {1}},
+                                         ChangeCase{"FirstAndLast",
+                                                    [](QList<OnAirCity>& c) {
+                                                      c[0].Published = c[0].Published.addSecs(60);
+                                                      c[2].State = CityAirState::OnAir;
+                                                    },
+                                                    {0, 2}},
+                                         ChangeCase{"OnlyTheFilePath",
+                                                    [](QList<OnAirCity>& c) { c[2].FilePath = "/other/city54.txt"; },
+                                                    {2}}),
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 TEST(StatusCityTable, AnotherListOfCitiesResetsTheTable) {
   CityTableModel model;

@@ -22,8 +22,8 @@ inline QDateTime Local(int year, int month, int day, int hour, int minute, int s
 // Three cities, one of each state that is shown apart.
 inline QList<OnAirCity> ThreeCities(const QString& folder) {
   return {
-      {213, QStringLiteral("Москва (213)"), QStringLiteral("2.5"), Local(2020, 5, 12, 18, 30, 5),
-       CityAirState::OnAir, QStringLiteral("в эфире"), folder + QStringLiteral("/city213.txt")},
+      {213, QStringLiteral("Москва (213)"), QStringLiteral("2.5"), Local(2020, 5, 12, 18, 30, 5), CityAirState::OnAir,
+       QStringLiteral("в эфире"), folder + QStringLiteral("/city213.txt")},
       {2, QStringLiteral("Абакан (2)"), QStringLiteral("3.1"), QDateTime(), CityAirState::Stale,
        QStringLiteral("устарело: не опубликован"), folder + QStringLiteral("/city2.txt")},
       {54, QStringLiteral("Екатеринбург (54)"), QString(), Local(2020, 5, 12, 17, 30), CityAirState::NotUpdated,
@@ -51,7 +51,8 @@ inline QStringList CityLines(int32_t id, int entries) {
     const QString prefix = QStringLiteral("hourly_%1_").arg(k, 2, 10, QLatin1Char('0'));
     lines << prefix + QStringLiteral("data1:12.05.2020") << prefix + QStringLiteral("data2:12.05")
           << prefix + QStringLiteral("time:%1:30").arg((k - 1) % 24, 2, 10, QLatin1Char('0'))
-          << prefix + QStringLiteral("level:%1").arg(1 + k / 10.0) << prefix + QStringLiteral("icon:hourly_level_x.png");
+          << prefix + QStringLiteral("level:%1").arg(1 + k / 10.0)
+          << prefix + QStringLiteral("icon:hourly_level_x.png");
   }
   lines << QStringLiteral("daily_%1_data1:11.05.2020").arg(entries + 1)
         << QStringLiteral("daily_%1_time:00:30").arg(entries + 1)

@@ -39,8 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
                     LastCase{"Success", Local(2020, 5, 12, 18, 30, 5), false, "",
                              "Последнее получение: 12.05.2020 18:30:05, 3 с, успешно"},
                     // The whole error, markup and placeholders included, as it came.
-                    LastCase{"Failure", Local(2021, 1, 2, 3, 4, 5), true, "HTTP 503 <b>%1</b> %2\nвторая строка",
-                             "Последнее получение: 02.01.2021 03:04:05, 3 с, ошибка: HTTP 503 <b>%1</b> %2\nвторая строка"}),
+                    LastCase{
+                        "Failure", Local(2021, 1, 2, 3, 4, 5), true, "HTTP 503 <b>%1</b> %2\nвторая строка",
+                        "Последнее получение: 02.01.2021 03:04:05, 3 с, ошибка: HTTP 503 <b>%1</b> %2\nвторая строка"}),
     [](const auto& info) { return std::string(info.param.Label); });
 
 TEST(StatusNextAcquisitionLine, NoneNowOrWhen) {
@@ -50,7 +51,8 @@ TEST(StatusNextAcquisitionLine, NoneNowOrWhen) {
             QStringLiteral("Следующее получение: не запланировано, получение остановлено"));
   for (const QDateTime& due : {now.addSecs(-1), now, now.addDays(-400)}) {
     view.NextDue = due;
-    EXPECT_EQ(NextAcquisitionLine(view, now), QStringLiteral("Следующее получение: сейчас")) << due.toString().toStdString();
+    EXPECT_EQ(NextAcquisitionLine(view, now), QStringLiteral("Следующее получение: сейчас"))
+        << due.toString().toStdString();
   }
   view.NextDue = now.addSecs(61);
   EXPECT_EQ(NextAcquisitionLine(view, now), QStringLiteral("Следующее получение: 12.05.2020 18:31:01"));

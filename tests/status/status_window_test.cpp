@@ -15,8 +15,8 @@
 #include <memory>
 #include <ostream>
 
-#include "status/level_chart.h"
 #include "qt_printers.h"
+#include "status/level_chart.h"
 #include "status_fixture.h"
 
 namespace korvalen {
@@ -103,9 +103,9 @@ TEST_F(StatusWindow, ScreenReaderReadsEveryCellAndNamesEveryControl) {
   EXPECT_EQ(AccessibleName(&Find<QPushButton>()), "Копировать журнал");
   QStringList lines;
   for (QLabel* label : window_->findChildren<QLabel*>()) lines.append(AccessibleName(label));
-  for (const char* line : {"Состояние: работает, последний запрос 3 с",
-                           "Последнее получение: 12.05.2020 18:30:05, 3 с, успешно", "Города", "Файл в эфире",
-                           "График", "Журнал"})
+  for (const char* line :
+       {"Состояние: работает, последний запрос 3 с", "Последнее получение: 12.05.2020 18:30:05, 3 с, успешно", "Города",
+        "Файл в эфире", "График", "Журнал"})
     EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line << " in " << lines.join(" | ").toStdString();
   // Whatever takes the keyboard has a name to be announced by.
   for (QWidget* control : window_->findChildren<QWidget*>()) {
@@ -179,32 +179,42 @@ const auto kNoChange = [](QList<OnAirCity>&) {};
 INSTANTIATE_TEST_SUITE_P(
     Cases, StatusWindowReads,
     testing::Values(
-        ReadCase{"SameViewAgain", kNoChange, -1, {}, 0},
-        ReadCase{"SameRowSelectedAgain", kNoChange, 0, {}, 0},
+        ReadCase{"SameViewAgain", kNoChange, -1, {}, 0}, ReadCase{"SameRowSelectedAgain", kNoChange, 0, {}, 0},
         ReadCase{"OtherCitiesChanged",
                  [](QList<OnAirCity>& c) {
                    c[1].Published = Local(2020, 5, 12, 19, 0);
                    c[2].Level = "9";
                  },
-                 -1, {}, 0},
+                 -1,
+                 {},
+                 0},
         ReadCase{"SelectedCitysStateChangedAlone",
                  [](QList<OnAirCity>& c) {
                    c[0].State = CityAirState::Stale;
                    c[0].StateText = "устарело: нет в ленте";
                  },
-                 -1, {}, 0},
+                 -1,
+                 {},
+                 0},
         ReadCase{"SelectedCityPublishedAgain",
-                 [](QList<OnAirCity>& c) { c[0].Published = c[0].Published.addSecs(600); }, -1, {0}, 0},
+                 [](QList<OnAirCity>& c) { c[0].Published = c[0].Published.addSecs(600); },
+                 -1,
+                 {0},
+                 0},
         ReadCase{"AnotherCitySelected", kNoChange, 1, {1}, 1},
         ReadCase{"AnotherSelectedThenPublished",
-                 [](QList<OnAirCity>& c) { c[1].Published = Local(2020, 5, 12, 19, 0); }, 1, {1, 1}, 1},
-        ReadCase{"CitiesReorderedAroundTheSelectedOne",
-                 [](QList<OnAirCity>& c) { c.move(0, 2); }, -1, {}, 2},
+                 [](QList<OnAirCity>& c) { c[1].Published = Local(2020, 5, 12, 19, 0); },
+                 1,
+                 {1, 1},
+                 1},
+        ReadCase{"CitiesReorderedAroundTheSelectedOne", [](QList<OnAirCity>& c) { c.move(0, 2); }, -1, {}, 2},
         ReadCase{"CityAddedBeforeTheSelectedOne",
                  [](QList<OnAirCity>& c) {
                    c.prepend({7, "Омск (7)", {}, {}, CityAirState::Waiting, "ожидает публикации", "/none/city7.txt"});
                  },
-                 -1, {}, 1},
+                 -1,
+                 {},
+                 1},
         ReadCase{"SelectedCityRemoved", [](QList<OnAirCity>& c) { c.removeFirst(); }, -1, {1}, 0}),
     [](const auto& info) { return std::string(info.param.Label); });
 
@@ -254,8 +264,9 @@ TEST_F(StatusWindow, HeaderLinesFollowTheView) {
 // Escape from wherever the keyboard is, and closing, hide the window and keep it.
 TEST_F(StatusWindow, EscapeHidesFromEveryControl) {
   window_->ShowView(test::ViewOf(cities_));
-  QList<QWidget*> controls{&Table(), &Find<QPlainTextEdit>(), &Find<LevelChart>(), &Find<QListWidget>(),
-                           &Find<QPushButton>(), window_.get()};
+  QList<QWidget*> controls{
+      &Table(),     &Find<QPlainTextEdit>(), &Find<LevelChart>(), &Find<QListWidget>(), &Find<QPushButton>(),
+      window_.get()};
   for (QWidget* control : controls) {
     window_->show();
     ASSERT_TRUE(window_->isVisible());
