@@ -65,5 +65,9 @@ inline constexpr uint32_t IDS_STATUS_NO_HISTORY = 535;
 inline constexpr uint32_t IDS_STATUS_NEVER = 536;        // no publication time to show
 inline constexpr uint32_t IDS_STATUS_NOT_PUBLISHED = 537; // the reason of a stale city that has none
 inline constexpr uint32_t IDS_ALERT_MORE = 538;          // %1: how many more cities an alert does not name
+inline constexpr uint32_t IDS_STATUS_HOURLY = 539;       // the chart's hourly series
+inline constexpr uint32_t IDS_STATUS_DAILY = 540;        // the chart's daily series
+inline constexpr uint32_t IDS_STATUS_FILE_UNREADABLE = 541;  // %1: the system's reason
+inline constexpr uint32_t IDS_STATUS_FILE_NOT_UTF16 = 542;
 
 }  // namespace korvalen
