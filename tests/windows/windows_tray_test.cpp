@@ -17,6 +17,7 @@
 
 #include "debug_capture.h"
 #include "event_loop_until.h"
+#include "qt_printers.h"
 #include "tray/system_notification_area.h"
 
 namespace korvalen {
