@@ -1,5 +1,6 @@
 #pragma once
-// A narrow view of the desktop's notification area: add, change and delete one icon.
+// A narrow view of the desktop's notification area: add, change and delete one icon, and
+// show a message beside it.
 
 #include <QPoint>
 #include <QString>
@@ -23,6 +24,9 @@ inline constexpr uint32_t kTrayMiddleButtonUp = 0x0208;
 
 // Room for the tooltip, terminator included.
 inline constexpr int kTrayTipCapacity = 128;
+
+// How long a message stays up, where the desktop lets the program say so.
+inline constexpr int kTrayMessageShowMs = 10000;
 
 // Receives the area's mouse reports as (callback message, icon id, mouse code).
 class TrayMessageSink {
@@ -50,6 +54,10 @@ class NotificationArea {
   virtual bool Add(const TrayIconRecord& record) = 0;
   virtual bool Modify(const TrayIconRecord& record) = 0;
   virtual bool Delete(const TrayIconRecord& record) = 0;
+  // Shows a message (a balloon or a desktop notification) from the icon of the record's id,
+  // with the information sign; nothing else of the icon changes. False when the icon is
+  // not there or the area refuses.
+  virtual bool ShowMessage(const TrayIconRecord& record, const QString& title, const QString& text) = 0;
 
   // Hands over the icon's menu (or null for none), kept for desktops that show it
   // themselves; the caller keeps it alive while the area exists.

@@ -25,6 +25,10 @@ class QtNotificationArea : public QObject, public NotificationArea {
   bool Add(const TrayIconRecord& record) override;
   bool Modify(const TrayIconRecord& record) override;
   bool Delete(const TrayIconRecord& record) override;
+  // A D-Bus host's desktop gets it as a notification (org.freedesktop.Notifications), and
+  // Qt marks the item as needing attention, with the information sign, while it is up; on
+  // an X11 tray Qt shows a balloon of its own at the icon.
+  bool ShowMessage(const TrayIconRecord& record, const QString& title, const QString& text) override;
   void SetMenu(QMenu* menu) override;
   bool ShowsMenuItself() const override;
   std::optional<QPoint> MenuPosition() const override { return menuPosition_; }

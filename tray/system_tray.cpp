@@ -69,6 +69,12 @@ bool CSystemTray::ShowStatePicture(int32_t state) {
   return area_->Modify(IconData);
 }
 
+bool CSystemTray::ShowMessage(const QString& title, const QString& text) {
+  if (!Added || Removed) return false;
+  IconData.Flags = 0;
+  return area_->ShowMessage(IconData, title, text);
+}
+
 void CSystemTray::RemoveFromTray() {
   if (!Added || Removed) return;
   IconData.Flags = kTrayFlagIcon;

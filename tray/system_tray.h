@@ -40,6 +40,9 @@ class CSystemTray : public TrayMessageSink {
   void ReplaceTip(const QString& text);
   // Shows the picture of a run state (0..3); false for another state or while not added.
   bool ShowStatePicture(int32_t state);
+  // Shows a message at the added icon; false, and nothing sent, while it is not added or
+  // after it was removed; false too when the area refuses.
+  bool ShowMessage(const QString& title, const QString& text);
   // Deletes the icon once, at exit.
   void RemoveFromTray();
 

@@ -22,6 +22,7 @@ TEST(QtNotificationArea, RefusesWhileNoTrayHostExists) {
   EXPECT_FALSE(area.Add(record));
   EXPECT_FALSE(area.Modify(record));
   EXPECT_FALSE(area.Delete(record));
+  EXPECT_FALSE(area.ShowMessage(record, QStringLiteral("Korvalen"), QStringLiteral("Данные в эфире снова свежие")));
 }
 
 TEST(QtNotificationArea, TrayOverItStaysUnaddedAndSendsNothing) {
@@ -32,6 +33,7 @@ TEST(QtNotificationArea, TrayOverItStaysUnaddedAndSendsNothing) {
   EXPECT_FALSE(tray.AddToTray());
   EXPECT_FALSE(tray.Added);
   EXPECT_FALSE(tray.ShowStatePicture(1));
+  EXPECT_FALSE(tray.ShowMessage(QStringLiteral("Korvalen"), QStringLiteral("Данные в эфире снова свежие")));
   tray.RemoveFromTray();
   EXPECT_FALSE(tray.Removed);
   EXPECT_TRUE(owner.commands.empty());

@@ -136,6 +136,63 @@ TEST_F(SystemTrayTest, OverlongTipIsCutToTheFieldWithoutSplittingACharacter) {
   }
 }
 
+TEST_F(SystemTrayTest, AMessageReachesTheAreaForTheShownIconAndChangesNothingElse) {
+  ASSERT_TRUE(tray->AddToTray());
+  tray->ReplaceTip(QStringLiteral("Korvalen\nStopped"));
+  const QString stale = QStringLiteral("Данные в эфире устарели: city99999.txt (нет в ленте)");
+  const QString fresh = QStringLiteral("Данные в эфире снова свежие");
+  EXPECT_TRUE(tray->ShowMessage(QStringLiteral("Korvalen"), stale));
+  EXPECT_TRUE(tray->ShowMessage(QStringLiteral("Korvalen"), fresh));
+
+  ASSERT_EQ(log.messages.size(), 2u);
+  EXPECT_EQ(log.messages[0].iconId, 128u);
+  EXPECT_EQ(log.messages[0].title, QStringLiteral("Korvalen"));
+  EXPECT_EQ(log.messages[0].text, stale);
+  EXPECT_EQ(log.messages[1].text, fresh);
+  EXPECT_EQ(Last().op, Op::ShowMessage);
+  EXPECT_EQ(Last().record.Flags, 0u) << "no field of the icon changes with a message";
+  EXPECT_EQ(log.Tip(), QStringLiteral("Korvalen\nStopped"));
+  EXPECT_EQ(log.Picture(), 0u);
+}
+
+// Nothing is sent for an icon that is not there: before it was added, while the area
+// refuses it, after it was removed at exit and after the tray let it go.
+TEST_F(SystemTrayTest, NoMessageIsSentWithoutTheIcon) {
+  const QString text = QStringLiteral("Данные в эфире снова свежие");
+  EXPECT_FALSE(tray->ShowMessage(QStringLiteral("Korvalen"), text)) << "before the add";
+  log.available = false;
+  EXPECT_FALSE(tray->AddToTray());
+  EXPECT_FALSE(tray->ShowMessage(QStringLiteral("Korvalen"), text)) << "while refused";
+  EXPECT_EQ(log.calls.size(), 1u);
+
+  log.available = true;
+  ASSERT_TRUE(tray->AddToTray());
+  tray->RemoveFromTray();
+  const size_t sent = log.calls.size();
+  EXPECT_FALSE(tray->ShowMessage(QStringLiteral("Korvalen"), text)) << "after the removal";
+  EXPECT_EQ(log.calls.size(), sent);
+
+  auto other = MakeTray();
+  ASSERT_TRUE(other->AddToTray());
+  other->ReleaseTray();
+  EXPECT_FALSE(other->ShowMessage(QStringLiteral("Korvalen"), text)) << "after the release";
+  EXPECT_EQ(log.calls.back().op, Op::Delete);
+  EXPECT_TRUE(log.messages.empty());
+}
+
+TEST_F(SystemTrayTest, AMessageTheAreaRefusesIsFalse) {
+  ASSERT_TRUE(tray->AddToTray());
+  log.refuseMessages = true;
+  EXPECT_FALSE(tray->ShowMessage(QStringLiteral("Korvalen"), QStringLiteral("Данные в эфире снова свежие")));
+  EXPECT_EQ(Last().op, Op::ShowMessage) << "it was asked";
+  EXPECT_TRUE(log.messages.empty());
+  EXPECT_TRUE(tray->Added) << "a refused message costs the icon nothing";
+
+  log.refuseMessages = false;
+  log.shown = false;  // the area lost the icon behind our back
+  EXPECT_FALSE(tray->ShowMessage(QStringLiteral("Korvalen"), QStringLiteral("Данные в эфире снова свежие")));
+}
+
 struct PictureCase {
   int32_t state;
   uint32_t picture;

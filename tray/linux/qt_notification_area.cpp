@@ -48,6 +48,12 @@ bool QtNotificationArea::Delete(const TrayIconRecord& record) {
   return true;
 }
 
+bool QtNotificationArea::ShowMessage(const TrayIconRecord& record, const QString& title, const QString& text) {
+  if (!added_ || record.IconId != iconId_ || !QSystemTrayIcon::supportsMessages()) return false;
+  icon_->showMessage(title, text, QSystemTrayIcon::Information, kTrayMessageShowMs);
+  return true;
+}
+
 // Qt's icon is made only once a tray is there to take it: making it (or asking Qt whether
 // a tray exists) is what settles Qt on a D-Bus host or the X11 tray for the rest of the
 // process. While neither is up each add asks again, so a host that comes after the

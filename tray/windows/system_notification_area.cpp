@@ -23,6 +23,15 @@ namespace {
 
 constexpr wchar_t kWindowClass[] = L"KorvalenTray";
 
+// Copies as much of the text as the shell's field holds with its terminator, never half
+// of a surrogate pair.
+template <size_t N>
+void CopyCut(const QString& text, wchar_t (&field)[N]) {
+  QString cut = text.left(static_cast<qsizetype>(N) - 1);
+  if (cut.size() < text.size() && !cut.isEmpty() && cut.back().isHighSurrogate()) cut.chop(1);
+  field[cut.toWCharArray(field)] = L'\0';
+}
+
 class ShellNotificationArea : public NotificationArea {
  public:
   ShellNotificationArea() : taskbarCreated_(RegisterWindowMessageW(L"TaskbarCreated")) {}
@@ -33,6 +42,7 @@ class ShellNotificationArea : public NotificationArea {
   bool Add(const TrayIconRecord& record) override;
   bool Modify(const TrayIconRecord& record) override;
   bool Delete(const TrayIconRecord& record) override;
+  bool ShowMessage(const TrayIconRecord& record, const QString& title, const QString& text) override;
   // The tray opens the menu itself when the shell reports a right click.
   void SetMenu(QMenu*) override {}
   bool ShowsMenuItself() const override { return false; }
@@ -97,6 +107,20 @@ bool ShellNotificationArea::Delete(const TrayIconRecord& record) {
   NOTIFYICONDATAW data = Data(record);
   data.uFlags = 0;
   return Shell_NotifyIconW(NIM_DELETE, &data) != FALSE;
+}
+
+bool ShellNotificationArea::ShowMessage(const TrayIconRecord& record, const QString& title, const QString& text) {
+  if (window_ == nullptr) return false;
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = window_;
+  data.uID = record.IconId;
+  data.uFlags = NIF_INFO;
+  data.dwInfoFlags = NIIF_INFO;
+  data.uTimeout = kTrayMessageShowMs;
+  CopyCut(title, data.szInfoTitle);
+  CopyCut(text, data.szInfo);
+  return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
 // Once for each reason: a shell that keeps refusing is asked again every second.
