@@ -14,6 +14,7 @@ MenuResource MakeMainMenu() {
         {QStringLiteral("Стоп"), ID_STOP},
         {QString(), 0},
         {QStringLiteral("Настройки..."), ID_SETTINGS},
+        {QStringLiteral("Состояние..."), ID_STATUS},
         {QStringLiteral("В&ыход"), ID_EXIT}}},
       {QStringLiteral("&Справка"), {{QStringLiteral("&О проекте Korvalen..."), ID_APP_ABOUT}}},
   };

@@ -157,8 +157,8 @@ def open_menu(s, centre, name):
     check(menu, "the right click opened no menu")
     check(wait_until(lambda: s.calls("AboutToShow") > shown, 5), "the panel did not ask for the menu over D-Bus")
     box = s.geometry(menu)
-    rows = wait_until(lambda: (lambda r: r if len(r) == 4 else None)(menu_rows(s.screenshot(name), box)), 5)
-    check(rows, "the menu does not show four items")
+    rows = wait_until(lambda: (lambda r: r if len(r) == 5 else None)(menu_rows(s.screenshot(name), box)), 5)
+    check(rows, "the menu does not show five items")
     return menu, box, rows
 
 
@@ -186,10 +186,10 @@ def menu_at_host_position(s, box, service, at):
     expected = (min(at[0], 800 - mbox[2]), min(at[1], 600 - mbox[3]))
     check(abs(mbox[0] - expected[0]) <= 2 and abs(mbox[1] - expected[1]) <= 2,
           "the menu opened at %s, not at the host's position %s (pointer at 700, 550)" % (mbox[:2], at))
-    rows = wait_until(lambda: (lambda r: r if len(r) == 4 else None)(menu_rows(s.screenshot("06-own-menu"), mbox)), 5)
-    check(rows, "the program's menu does not show four items")
-    check([enabled for _, enabled in rows] == [False, True, False, True],
-          "own menu while running: %s, expected Stop and Exit enabled" % rows)
+    rows = wait_until(lambda: (lambda r: r if len(r) == 5 else None)(menu_rows(s.screenshot("06-own-menu"), mbox)), 5)
+    check(rows, "the program's menu does not show five items")
+    check([enabled for _, enabled in rows] == [False, True, False, True, True],
+          "own menu while running: %s, expected Stop, Status and Exit enabled" % rows)
     s.xdotool("mousemove", str(mbox[0] + 30), str(rows[1][0]), "click", "1")  # "Стоп"
     check(wait_until(lambda: menu not in s.program_windows(), 5), "the menu stayed open")
     check(wait_until(lambda: icon_colour_share(s, box, GREY, "07-stopped") > 0.3 or None, 10),

@@ -42,7 +42,7 @@ def open_settings(s, icon):
     s.xdotool("mousemove", "--window", icon, "8", "12", "click", "3")
     check(wait_until(lambda: len(s.program_windows()) > 1, 5), "the right click opened no menu")
     time.sleep(0.3)
-    s.xdotool("key", "Up", "Up", "Return")  # past Exit to "Настройки..."
+    s.xdotool("key", "Up", "Up", "Up", "Return")  # past Exit and Status to "Настройки..."
     dialog = wait_until(lambda: s.xdotool("search", "--onlyvisible", "--name", "^Настройки$"), 10)
     check(dialog, "the settings dialog did not appear")
     s.xdotool("windowactivate", "--sync", dialog[0])

@@ -15,7 +15,7 @@ class FakeOwner : public TrayCommandTarget {
   // Run states: 0 Stopped, 1 Running, 2 Working, 3 Error.
   void ShowState(int state) {
     const bool acquiring = state == 1 || state == 2;
-    enabled = {32774};
+    enabled = {32774, 32775};
     if (acquiring) enabled.insert(32772);
     else enabled.insert({32771, 32773});
   }

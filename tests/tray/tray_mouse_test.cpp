@@ -78,7 +78,7 @@ class TrayMouseTest : public testing::Test {
 
 struct MenuStateCase {
   int state;
-  bool start, stop, settings, exit;
+  bool start, stop, settings, status, exit;
 };
 
 void PrintTo(const MenuStateCase& c, std::ostream* os) { *os << "state " << c.state; }
@@ -95,6 +95,7 @@ TEST_P(TrayMenuStateTest, RightClickShowsTheFilePopupEnabledByTheOwner) {
       {QStringLiteral("Стоп"), 32772, false, c.stop, false},
       {QString(), 0, true, true, false},
       {QStringLiteral("Настройки..."), 32773, false, c.settings, false},
+      {QStringLiteral("Состояние..."), 32775, false, c.status, false},
       {QStringLiteral("В&ыход"), 32774, false, c.exit, false},
   };
   ASSERT_EQ(shown.size(), expected.size());
@@ -113,10 +114,10 @@ TEST_P(TrayMenuStateTest, RightClickShowsTheFilePopupEnabledByTheOwner) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunStates, TrayMenuStateTest,
-                         testing::Values(MenuStateCase{0, true, false, true, true},
-                                         MenuStateCase{1, false, true, false, true},
-                                         MenuStateCase{2, false, true, false, true},
-                                         MenuStateCase{3, true, false, true, true}));
+                         testing::Values(MenuStateCase{0, true, false, true, true, true},
+                                         MenuStateCase{1, false, true, false, true, true},
+                                         MenuStateCase{2, false, true, false, true, true},
+                                         MenuStateCase{3, true, false, true, true, true}));
 
 TEST_F(TrayMouseTest, TheChosenItemReachesTheOwnerAfterTheMenuHasClosed) {
   owner.ShowState(1);
@@ -192,7 +193,7 @@ TEST_F(TrayMouseTest, TheMenuHandedToTheAreaShowsTheStatesOfTheMomentItOpens) {
   EXPECT_EQ(log.menu, tray.Menu());
   owner.ShowState(0);
   emit log.menu->aboutToShow();
-  const std::vector<bool> stopped = {true, false, true, true};
+  const std::vector<bool> stopped = {true, false, true, true, true};
   std::vector<bool> enabled;
   for (const ShownItem& item : Describe(*log.menu)) {
     if (!item.separator) enabled.push_back(item.enabled);
@@ -308,7 +309,7 @@ class DefaultItemTest : public TrayMouseTest, public testing::WithParamInterface
 
 TEST_P(DefaultItemTest, ChosenDefaultIsDrawnBoldAndRunByDoubleClick) {
   const DefaultCase& c = GetParam();
-  owner.enabled = {32771, 32772, 32773, 32774};
+  owner.enabled = {32771, 32772, 32773, 32774, 32775};
   EXPECT_EQ(tray.ChooseDefaultItem(c.item, c.byPosition), c.accepted);
   EXPECT_EQ(tray.DefaultItem, c.item);
   EXPECT_EQ(tray.DefaultByPosition, c.byPosition);
@@ -333,9 +334,10 @@ TEST_P(DefaultItemTest, ChosenDefaultIsDrawnBoldAndRunByDoubleClick) {
 INSTANTIATE_TEST_SUITE_P(
     Items, DefaultItemTest,
     testing::Values(DefaultCase{0, true, true, 32771, 32771},  // the program's choice
-                    DefaultCase{1, true, true, 32772, 32772}, DefaultCase{4, true, true, 32774, 32774},
+                    DefaultCase{1, true, true, 32772, 32772}, DefaultCase{4, true, true, 32775, 32775},
+                    DefaultCase{5, true, true, 32774, 32774},
                     DefaultCase{2, true, false, 0, 0},  // the separator
-                    DefaultCase{5, true, false, 0, 0}, DefaultCase{32773, false, true, 32773, 32773},
+                    DefaultCase{6, true, false, 0, 0}, DefaultCase{32773, false, true, 32773, 32773},
                     DefaultCase{57664, false, false, 0, 0}));
 
 TEST_F(TrayMouseTest, RepeatingTheCurrentDefaultIsAcceptedAtOnce) {

@@ -163,10 +163,10 @@ def grey_icon_shown(session, name, missing="no grey icon in the tray host"):
 
 
 def open_settings(session, icon, before, name):
-    """"Настройки..." from the menu while stopped (whose three enabled items are "Старт",
-    "Настройки..." and "Выход"; "Стоп" is disabled); the dialog's window."""
+    """"Настройки..." from the menu while stopped (whose four enabled items are "Старт",
+    "Настройки...", "Состояние..." and "Выход"; "Стоп" is disabled); the dialog's window."""
     lines = open_menu(session, icon, before, name)
-    check(lines and len(lines) == 3, f"the menu while stopped should have 3 enabled items: {lines}")
+    check(lines and len(lines) == 4, f"the menu while stopped should have 4 enabled items: {lines}")
     click(session, lines[1], "1")
     dialog = wait_until(lambda: session.xdotool("search", "--onlyvisible", "--name", "^Настройки$"), 60, step=0.5)
     check(dialog, "the settings dialog did not open from the menu")
@@ -203,7 +203,8 @@ def held_file_waits_for_release(session, wine, served, icon):
     os.replace(os.path.join(served, "changed.xml"), os.path.join(served, "sample-feed.xml"))
 
     lines = open_menu(session, icon, session.screenshot("running"), "menu-running")
-    check(lines and len(lines) == 2, f"the menu while running should have 2 enabled items (Стоп, Выход): {lines}")
+    check(lines and len(lines) == 3,
+          f"the menu while running should have 3 enabled items (Стоп, Состояние..., Выход): {lines}")
     click(session, lines[0], "1")
     check(wait_until(lambda: tray_icon_box(session.screenshot("stopped"), GREY), 60, step=1),
           "Стоп did not turn the icon grey")
@@ -247,7 +248,8 @@ def announced_while_shown(session, wine, channel, icon):
     announce_and_wait(wine, channel, "Korvalen::AddToTray - the notification area still held the icon\n",
                       "the icon the shell still held was not shown anew")
     lines = open_menu(session, icon, session.screenshot("announced"), "menu-after-announcement")
-    check(lines and len(lines) == 2, f"after the announcement the menu should offer Стоп and Выход: {lines}")
+    check(lines and len(lines) == 3,
+          f"after the announcement the menu should offer Стоп, Состояние... and Выход: {lines}")
     click(session, lines[0], "1")
     check(wait_until(lambda: tray_icon_box(session.screenshot("stopped-after-announcement"), GREY), 30, step=1),
           "Стоп after the announcement did not turn the icon grey")
