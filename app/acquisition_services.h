@@ -18,9 +18,9 @@ struct AcquisitionServices {
   const BootClock* Boot = nullptr;  // for monitoring; null: the machine's own
   ProfileStore* Profile = nullptr;
   AutostartList* Autostart = nullptr;
-  QString ExePath;                  // for the autostart entry
+  QString ExePath;                        // for the autostart entry
   const QuitRequest* Quitting = nullptr;  // made once the program is asked to end; null: never
-  QString StatusPath;               // the status record for monitoring; empty: none
+  QString StatusPath;                     // the status record for monitoring; empty: none
 };
 
 }  // namespace korvalen

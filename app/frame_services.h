@@ -8,15 +8,15 @@
 #include <memory>
 
 #include "app/acquisition_services.h"
-#include "tray/notification_area.h"
 #include "app/prompts.h"
+#include "tray/notification_area.h"
 
 namespace korvalen {
 
 struct FrameServices : AcquisitionServices {
   std::unique_ptr<NotificationArea> Area;  // handed to the tray
   Prompts* Questions = nullptr;
-  std::function<void(int)> Quit;     // ends the message loop with an exit code
+  std::function<void(int)> Quit;        // ends the message loop with an exit code
   std::function<void()> RestartOnExit;  // has the program started anew once it has ended
 };
 
