@@ -1,29 +1,24 @@
 #pragma once
-// The hidden main window: owns all run-time state, runs the once-a-second acquisition
-// cycle and handles the commands of the tray menu. It is a QObject, never a widget:
-// nothing about it is ever shown except the tray icon.
+// The hidden main window: drives the acquisition (app/acquisition_cycle.h) once a second,
+// shows its state in the tray and handles the commands of the tray menu. It is a QObject,
+// never a widget: nothing about it is ever shown except the tray icon.
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
 
+#include "app/acquisition_cycle.h"
 #include "app/frame_services.h"
 #include "app/run_state.h"
-#include "app/status_record.h"
-#include "net/feed_download.h"
-#include "output/city_files.h"
-#include "settings/settings.h"
 #include "tray/system_tray.h"
 #include "tray/tray_command_target.h"
 
 namespace korvalen {
 
-class XmlNode;
-
 // Set while RunCycle runs, for the whole process: a tick dispatched meanwhile is skipped.
 extern bool InRunCycle;
 
-class CMainFrame : public QObject, public TrayCommandTarget {
+class CMainFrame : public QObject, public AcquisitionCycle, public TrayCommandTarget {
   Q_OBJECT
 
  public:
@@ -56,50 +51,22 @@ class CMainFrame : public QObject, public TrayCommandTarget {
   // The shell restarted without the icon: the next tick adds it again.
   void OnIconLost() override;
 
-  bool ObtainXML(const QString& url);
-  bool ProcessFeed(const Utf8Text& text);
-  bool SaveCityInfo(const XmlNode* index, int32_t id, QString title);
-  void PublishPending();
-  void RemoveFile();
-  void LoadSettings();
-  void SaveSettings();
-
   CSystemTray Tray;
   bool TrayPresent = false;
   int TimerId = 0;  // Qt's id of the running timer; 0 when none runs
   RunState ShownState = RunState::Stopped;
-  FeedState Feed;  // Failed, FeedText and LastRequestSeconds
-  bool Active = false;
-  uint32_t LastRequestTick = 0;
-  CityFiles Files;  // the city file writer and its PendingRenames queue
-  korvalen::Settings Settings;
-  StatusRecord Status;  // what monitoring reads; written whenever it changes
 
  protected:
   void timerEvent(QTimerEvent* event) override;
 
  private:
-  RunState DerivedState() const;
-  void RunAcquisition();
   void AddTray();
   // The retry of a failed add on a tick; the icon then shows the current state at once.
   void AddLateTray();
-  void RecordStatus(RunState state);
-  void RecordUnwrittenCities(const QString& why);
-  bool QuitRequested() const;
 
-  const TickClock& clock_;
-  ProfileStore& profile_;
-  AutostartList& autostart_;
-  QString exePath_;
   Prompts& prompts_;
   std::function<void(int)> quit_;
   std::function<void()> restartOnExit_;
-  const QuitRequest* quitting_;
-  SystemBootClock systemBoot_;
-  const BootClock& boot_;
-  FeedDownloader downloader_;
-  StatusWriter statusWriter_;
   int trayTries_ = 1;  // adds tried since the icon was last missing: the one at creation first
 };
 

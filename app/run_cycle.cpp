@@ -1,7 +1,7 @@
 // The once-a-second heartbeat: run state, publication of pending files, and the
-// acquisition when its period is over; Start, Stop and the command states.
+// acquisition (app/acquisition_cycle.cpp) when its period is over; Start, Stop and the
+// command states.
 
-#include "app/acquisition_schedule.h"
 #include "app/main_frame.h"
 #include "platform/debug_output.h"
 #include "res/resource_ids.h"
@@ -72,13 +72,6 @@ void CMainFrame::OnIconLost() {
   DebugOutput(QStringLiteral("Korvalen::AddToTray - the notification area was made anew without the icon\n"));
 }
 
-RunState CMainFrame::DerivedState() const {
-  if (Feed.Failed) return RunState::Error;
-  if (!Active) return RunState::Stopped;
-  if (!Files.PendingRenames.isEmpty()) return RunState::Working;
-  return RunState::Running;
-}
-
 void CMainFrame::RunCycle() {
   const RunState state = DerivedState();
   if (state != ShownState) SetRunState(state);
@@ -87,39 +80,11 @@ void CMainFrame::RunCycle() {
   if (!Active) return;
   PublishPending();
   if (QuitRequested()) return;
-  statusWriter_.Save(Status);
-  if (!IsAcquisitionDue(clock_.Now(), LastRequestTick, Settings.PeriodInMin)) return;
+  SaveStatus();
+  if (!AcquisitionDue()) return;
   SetRunState(RunState::Working);
   RecordStatus(RunState::Working);
   RunAcquisition();
-}
-
-void CMainFrame::RunAcquisition() {
-  Feed.Failed = false;
-  RemoveFile();
-  ObtainXML(Settings.Request);
-  // Asked to end: the program is on its way out and what is on air stays as it was. The
-  // rest of the cycle, a record of every city among it, would only hold the end up; the
-  // status check tells an ended program by its process anyway.
-  if (QuitRequested()) return;
-  if (Feed.FeedText.isEmpty()) {
-    Feed.Failed = true;
-    if (Feed.ErrorText.isEmpty()) Status.LastError = QStringLiteral("The feed was empty");
-  } else if (!ProcessFeed(Feed.FeedText)) {
-    if (QuitRequested()) return;
-    Feed.Failed = true;
-    Status.LastError = QStringLiteral("The feed could not be read, or a city file could not be written");
-  }
-  RecordUnwrittenCities(Feed.Failed ? Status.LastError : QStringLiteral("not in the feed"));
-  PublishPending();
-  // The next period counts from the end of this acquisition, not from its start.
-  LastRequestTick = clock_.Now();
-  Status.LastAcquisition = QDateTime::currentDateTimeUtc();
-  if (!Feed.Failed) {
-    Status.LastSuccess = Status.LastAcquisition;
-    Status.LastSuccessBootMs = boot_.Now().SinceBootMs;
-  }
-  RecordStatus(DerivedState());
 }
 
 void CMainFrame::SetRunState(RunState state) {
@@ -130,18 +95,9 @@ void CMainFrame::SetRunState(RunState state) {
   Tray.ShowStatePicture(static_cast<int32_t>(state));
 }
 
-void CMainFrame::OnStart() {
-  LastRequestTick = PeriodStartInThePast(clock_.Now());
-  Feed.Failed = false;
-  Active = true;
-  RecordStatus(DerivedState());
-}
+void CMainFrame::OnStart() { Start(); }
 
-void CMainFrame::OnStop() {
-  Active = false;
-  Feed.Failed = false;
-  RecordStatus(DerivedState());
-}
+void CMainFrame::OnStop() { Stop(); }
 
 bool CMainFrame::OnUpdateStart() const {
   return ShownState == RunState::Stopped || ShownState == RunState::Error;

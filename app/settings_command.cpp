@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <memory>
 
-#include "app/acquisition_schedule.h"
 #include "app/main_frame.h"
 #include "app/settings_command.h"
 #include "res/resource_ids.h"
@@ -70,7 +69,7 @@ void CMainFrame::OnSettings() {
     restart = NeedsRestart(Settings, confirmed);
     Settings = confirmed;
     SaveSettings();
-    LastRequestTick = PeriodStartInThePast(clock_.Now());
+    ArmPeriod();
   }
 
   OpenSettingsDialog = nullptr;

@@ -35,18 +35,6 @@ namespace korvalen::test {
 // A file of the main window's test data (tests/app/data).
 QByteArray ReadTestData(const QString& name);
 
-// A boot clock that moves with the test's tick counter, on a boot of its own.
-class ManualBootClock : public BootClock {
- public:
-  BootTime Now() const override { return {BootId, now_}; }
-  void Advance(int64_t ms) { now_ += ms; }
-
-  QString BootId = QStringLiteral("test-boot");
-
- private:
-  std::atomic<int64_t> now_{5'000'000};
-};
-
 struct ProxyValues {
   bool use = false;
   QString ip = QStringLiteral("localhost");
