@@ -5,6 +5,7 @@
 
 #include "app/acquisition_schedule.h"
 #include "app/program_version.h"
+#include "app/state_text.h"
 #include "output/process_feed.h"
 #include "settings/settings_store.h"
 
@@ -151,6 +152,25 @@ void AcquisitionCycle::RecordStatus(RunState state) {
 void AcquisitionCycle::SaveStatus() { statusWriter_.Save(Status); }
 
 bool AcquisitionCycle::QuitRequested() const { return quitting_ != nullptr && quitting_->Pending(); }
+
+OnAirView AcquisitionCycle::OnAir() const {
+  OnAirSources sources;
+  sources.Record = &Status;
+  sources.Files = &Files;
+  sources.Folder = Settings.Folder;
+  sources.Active = Active;
+  sources.TooltipText = StateText(DerivedState(), Feed.LastRequestSeconds);
+  sources.LastSeconds = Feed.LastRequestSeconds;
+  sources.LastFailed = Feed.Failed;
+  if (Active) sources.MsUntilDue = MillisecondsUntilDue(clock_.Now(), LastRequestTick, Settings.PeriodInMin);
+  sources.Now = QDateTime::currentDateTimeUtc();
+  sources.StatusClock = StatusNowFor(Status, sources.Now, boot_.Now());
+  return MakeOnAirView(sources);
+}
+
+const QList<CityPublication>& AcquisitionCycle::StaleCitiesNow() {
+  return staleWatch_.Stale(Status, StatusNowFor(Status, QDateTime::currentDateTimeUtc(), boot_.Now()));
+}
 
 void AcquisitionCycle::LoadSettings() { korvalen::LoadSettings(Settings, profile_, autostart_, exePath_); }
 

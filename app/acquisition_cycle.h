@@ -7,6 +7,8 @@
 #include <cstdint>
 
 #include "app/acquisition_services.h"
+#include "app/on_air.h"
+#include "app/on_air_view.h"
 #include "app/run_state.h"
 #include "app/status_record.h"
 #include "net/feed_download.h"
@@ -48,6 +50,11 @@ class AcquisitionCycle {
   void SaveStatus();
   bool QuitRequested() const;
 
+  // What the status window shows, made from what is held in memory.
+  OnAirView OnAir() const;
+  // The configured cities whose data on air is stale now, by the rule --status uses.
+  const QList<CityPublication>& StaleCitiesNow();
+
   // The profile, and the autostart entry that goes with Settings.StartWithSystem.
   void LoadSettings();
   void SaveSettings();
@@ -71,6 +78,7 @@ class AcquisitionCycle {
   const BootClock& boot_;
   FeedDownloader downloader_;
   StatusWriter statusWriter_;
+  StaleWatch staleWatch_;
 };
 
 }  // namespace korvalen

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/acquisition_services.h"
+#include "app/diagnostic_log.h"
 #include "app/prompts.h"
 #include "tray/notification_area.h"
 
@@ -18,6 +19,7 @@ struct FrameServices : AcquisitionServices {
   Prompts* Questions = nullptr;
   std::function<void(int)> Quit;        // ends the message loop with an exit code
   std::function<void()> RestartOnExit;  // has the program started anew once it has ended
+  const DiagnosticLog* Log = nullptr;   // the debug lines the status window shows; null: none
 };
 
 }  // namespace korvalen

@@ -12,9 +12,15 @@
 
 namespace korvalen {
 
-CKorvalenApp::CKorvalenApp(AppEnvironment environment) : environment_(std::move(environment)) {}
+CKorvalenApp::CKorvalenApp(AppEnvironment environment)
+    : environment_(std::move(environment)),
+      previousTap_(SetDebugTap([this](const QString& text) { log_.Add(text, QDateTime::currentDateTime()); })) {}
 
-CKorvalenApp::~CKorvalenApp() = default;
+CKorvalenApp::~CKorvalenApp() {
+  // The frame goes first: its last lines still reach the log.
+  frame_.reset();
+  SetDebugTap(std::move(previousTap_));
+}
 
 bool CKorvalenApp::InitInstance() {
   // A closed message box is the last window closed; that must not end the program.
@@ -47,6 +53,7 @@ bool CKorvalenApp::InitInstance() {
   services.Quitting = &quitRequest_;
   WatchForTheEnd();
   services.StatusPath = StatusFilePath(environment_.StateHome);
+  services.Log = &log_;
   frame_ = std::make_unique<CMainFrame>(std::move(services));
   frame_->OnCreate();
   return true;

@@ -7,10 +7,12 @@
 #include <functional>
 #include <memory>
 
+#include "app/diagnostic_log.h"
 #include "app/main_frame.h"
 #include "app/prompts.h"
 #include "app/status_record.h"
 #include "platform/autostart.h"
+#include "platform/debug_output.h"
 #include "platform/instance_lock.h"
 #include "platform/profile_store.h"
 #include "platform/quit_request.h"
@@ -61,6 +63,9 @@ class CKorvalenApp {
   void WatchForTheEnd();
 
   AppEnvironment environment_;
+  // Before the frame, which shows it, and kept until the program has ended.
+  DiagnosticLog log_;
+  DebugSink previousTap_;
   std::unique_ptr<InstanceLock> InstanceSemaphore;
   SystemTickClock systemClock_;
   std::unique_ptr<Prompts> ownPrompts_;

@@ -2,6 +2,8 @@
 
 #include <QTimerEvent>
 
+#include "status/status_window.h"
+
 #include "res/resource_ids.h"
 #include "res/string_table.h"
 
@@ -16,7 +18,8 @@ CMainFrame::CMainFrame(FrameServices services)
       Tray(std::move(services.Area), *this),
       prompts_(*services.Questions),
       quit_(std::move(services.Quit)),
-      restartOnExit_(std::move(services.RestartOnExit)) {}
+      restartOnExit_(std::move(services.RestartOnExit)),
+      log_(services.Log) {}
 
 CMainFrame::~CMainFrame() { Shutdown(); }
 
@@ -50,6 +53,7 @@ void CMainFrame::Shutdown() {
   TimerId = 0;
   Tray.RemoveFromTray();
   Tray.ReleaseTray();
+  statusWindow_.reset();
 }
 
 bool CMainFrame::IsCommandEnabled(uint32_t id) {
@@ -62,6 +66,8 @@ bool CMainFrame::IsCommandEnabled(uint32_t id) {
       return OnUpdateSettings();
     case ID_EXIT:
       return OnUpdateExit();
+    case ID_STATUS:
+      return OnUpdateStatus();
     default:
       return false;
   }
@@ -82,6 +88,9 @@ void CMainFrame::OnCommand(uint32_t id) {
       break;
     case ID_SETTINGS:
       OnSettings();
+      break;
+    case ID_STATUS:
+      OnStatus();
       break;
     default:
       break;

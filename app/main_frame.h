@@ -6,14 +6,18 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 #include "app/acquisition_cycle.h"
+#include "app/diagnostic_log.h"
 #include "app/frame_services.h"
 #include "app/run_state.h"
 #include "tray/system_tray.h"
 #include "tray/tray_command_target.h"
 
 namespace korvalen {
+
+class CStatusWnd;
 
 // Set while RunCycle runs, for the whole process: a tick dispatched meanwhile is skipped.
 extern bool InRunCycle;
@@ -37,10 +41,13 @@ class CMainFrame : public QObject, public AcquisitionCycle, public TrayCommandTa
   void OnStop();
   void OnExit();
   void OnSettings();
+  // Opens the status window, or brings it to the front.
+  void OnStatus();
   bool OnUpdateStart() const;
   bool OnUpdateStop() const;
   bool OnUpdateSettings() const;
   bool OnUpdateExit() const;
+  bool OnUpdateStatus() const;
 
   // Stops the timer and takes the icon down; does its work once.
   void Shutdown();
@@ -63,11 +70,19 @@ class CMainFrame : public QObject, public AcquisitionCycle, public TrayCommandTa
   void AddTray();
   // The retry of a failed add on a tick; the icon then shows the current state at once.
   void AddLateTray();
+  // A message at the icon when data on air went stale, or is all fresh again.
+  void AlertStaleData();
+  // Brings the status window up to date while it is shown; nothing is read while it is not.
+  void RefreshStatusWindow();
 
   Prompts& prompts_;
   std::function<void(int)> quit_;
   std::function<void()> restartOnExit_;
   int trayTries_ = 1;  // adds tried since the icon was last missing: the one at creation first
+  const DiagnosticLog* log_;
+  std::unique_ptr<CStatusWnd> statusWindow_;  // made the first time it is asked for
+  uint64_t shownLog_ = 0;                     // the log's generation the window shows
+  StaleAlert staleAlert_;
 };
 
 }  // namespace korvalen

@@ -3,38 +3,12 @@
 // command states.
 
 #include "app/main_frame.h"
+#include "app/state_text.h"
 #include "platform/debug_output.h"
-#include "res/resource_ids.h"
-#include "res/string_table.h"
 
 namespace korvalen {
 
 bool InRunCycle = false;
-
-namespace {
-
-// The tooltip texts count the seconds with one "%d"; replace that one only.
-QString WithSeconds(QString text, int32_t seconds) {
-  const qsizetype at = text.indexOf(QStringLiteral("%d"));
-  if (at >= 0) text.replace(at, 2, QString::number(seconds));
-  return text;
-}
-
-QString StateText(RunState state, int32_t seconds) {
-  switch (state) {
-    case RunState::Stopped:
-      return LoadText(IDS_STATE_STOPPED);
-    case RunState::Running:
-      return WithSeconds(LoadText(IDS_STATE_RUNNING), seconds);
-    case RunState::Working:
-      return WithSeconds(LoadText(IDS_STATE_WORKING), seconds);
-    case RunState::Error:
-      return LoadText(IDS_STATE_ERROR);
-  }
-  return LoadText(IDS_STATE_UNKNOWN);
-}
-
-}  // namespace
 
 void CMainFrame::OnTimer(int timerId) {
   if (timerId == 0 || timerId != TimerId) return;
@@ -45,6 +19,9 @@ void CMainFrame::OnTimer(int timerId) {
     InRunCycle = true;
     RunCycle();
     InRunCycle = false;
+    if (QuitRequested()) return;
+    AlertStaleData();
+    RefreshStatusWindow();
   }
   // Also on skipped ticks: the desktop's tray host may come up late, e.g. at logon.
   if (!TrayPresent) AddLateTray();
