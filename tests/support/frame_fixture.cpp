@@ -105,6 +105,7 @@ FrameServices FrameTest::Services(AreaScript& script) {
   services.RestartOnExit = [this] { events.append(QStringLiteral("restart")); };
   services.Quitting = &quitRequest;
   services.StatusPath = StatusPath();
+  services.Log = &log;
   return services;
 }
 

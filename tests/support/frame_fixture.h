@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/diagnostic_log.h"
 #include "app/main_frame.h"
 #include "loopback_server.h"
 #include "manual_clock.h"
@@ -103,6 +104,7 @@ class FrameTest : public testing::Test {
   ScriptedPrompts prompts{events};
   std::vector<int> quits;
   QuitRequest quitRequest;  // what a signal or Exit makes
+  DiagnosticLog log;        // what the status window shows as the debug lines
 
  private:
   FrameServices Services(AreaScript& script);
