@@ -221,8 +221,8 @@ def body(argv):
         s.xdotool("mousemove", str(centre[0]), str(centre[1]), "click", "1")
         check(wait_until(lambda: s.calls("Activate") == 1, 5), "the single click sent no Activate")
         menu, mbox, rows = open_menu(s, centre, "02-menu-stopped")
-        check([enabled for _, enabled in rows] == [True, False, True, True],
-              "menu after a single click: %s, expected Start, Settings, Exit enabled" % rows)
+        check([enabled for _, enabled in rows] == [True, False, True, True, True],
+              "menu after a single click: %s, expected Start, Settings, Status, Exit enabled" % rows)
         check(s.acquisitions() == 0 and s.city_files() == [], "a single click started acquisition")
 
         choose(s, menu, mbox, rows, 0)  # "Старт"
@@ -234,8 +234,8 @@ def body(argv):
 
         def stop(name):
             menu, mbox, rows = open_menu(s, centre, name)
-            check([enabled for _, enabled in rows] == [False, True, False, True],
-                  "menu while running: %s, expected Stop and Exit enabled" % rows)
+            check([enabled for _, enabled in rows] == [False, True, False, True, True],
+                  "menu while running: %s, expected Stop, Status and Exit enabled" % rows)
             choose(s, menu, mbox, rows, 1)  # "Стоп"
             check(wait_until(lambda: icon_colour_share(s, box, GREY, name + "-stopped") > 0.3 or None, 10),
                   "Стоп did not turn the icon grey")
@@ -260,6 +260,13 @@ def body(argv):
         check(s.acquisitions() == 3, "after two Activate calls: %d acquisitions" % s.acquisitions())
 
         menu_at_host_position(s, box, service, (150, 300))
+
+        # The panel's menu opens the status window too.
+        menu, mbox, rows = open_menu(s, centre, "08-menu-for-status")
+        choose(s, menu, mbox, rows, 3)  # "Состояние..."
+        check(wait_until(lambda: s.xdotool("search", "--onlyvisible", "--name", "^Состояние$"), 10),
+              "the panel's Состояние... opened no status window")
+        s.screenshot("09-status-window")
 
         proc.terminate()
         try:

@@ -81,8 +81,8 @@ def check_icon(s, name, proc, late):
           "%s: the icon is not green while the program runs" % name)
     centre = (box[0] + box[2] // 2, box[1] + box[3] // 2)
     menu, _, rows = open_menu(s, centre, name + "-03-menu")
-    check([enabled for _, enabled in rows] == [False, True, False, True],
-          "%s: menu while running: %s, expected Stop and Exit enabled" % (name, rows))
+    check([enabled for _, enabled in rows] == [False, True, False, True, True],
+          "%s: menu while running: %s, expected Stop, Status and Exit enabled" % (name, rows))
     s.xdotool("key", "Escape")
     check(wait_until(lambda: menu not in s.xdotool("search", "--onlyvisible", "--class", "lxqt-panel"), 5),
           "%s: the menu stayed open" % name)

@@ -98,8 +98,8 @@ def body(argv):
         check(one_line < 30, "the first tooltip is %d px high, not one line ('Korvalen')" % one_line)
 
         menu, states = open_menu(s, icon, "03-menu-stopped")
-        check(states == [True, False, True, True],
-              "menu while stopped: %s, expected Start, Settings, Exit enabled" % states)
+        check(states == [True, False, True, True, True],
+              "menu while stopped: %s, expected Start, Settings, Status, Exit enabled" % states)
         s.xdotool("key", "Escape")
         check(wait_until(lambda: menu not in s.program_windows(), 5), "Escape did not close the menu")
         # A command chosen from the menu runs as the menu closes: Settings and Exit would
@@ -116,8 +116,8 @@ def body(argv):
         check(three_lines > 2 * one_line, "the Running tooltip is %d px high, not three lines" % three_lines)
 
         menu, states = open_menu(s, icon, "06-menu-running")
-        check(states == [False, True, False, True],
-              "menu while running: %s, expected Stop and Exit enabled" % states)
+        check(states == [False, True, False, True, True],
+              "menu while running: %s, expected Stop, Status and Exit enabled" % states)
         s.xdotool("key", "Up", "Return")  # the last item, "Выход"
         box = wait_until(lambda: s.xdotool("search", "--onlyvisible", "--name", "^Korvalen$"), 5)
         check(box, "Exit showed no question")
