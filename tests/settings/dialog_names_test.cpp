@@ -11,6 +11,7 @@
 #include "dialog_driver.h"
 #include "qt_printers.h"
 #include "settings/city_dialog.h"
+#include "settings/folder_choice.h"
 #include "settings_dialog_fixture.h"
 
 namespace korvalen {
@@ -80,19 +81,44 @@ TEST_P(DialogNamesTable, ControlIsNamedByItsLabel) {
 
 INSTANTIATE_TEST_SUITE_P(BothDialogs, DialogNamesTable, testing::ValuesIn(kNames));
 
+// The controls of `dialog` that the keyboard reaches, and among them those without a name.
+struct Reachable {
+  int count = 0;
+  QStringList nameless;
+};
+
+Reachable ReachableControls(QWidget& dialog) {
+  Reachable found;
+  for (QWidget* w : dialog.findChildren<QWidget*>()) {
+    if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(&dialog)) continue;
+    ++found.count;
+    if (AccessibleName(*w).trimmed().isEmpty())
+      found.nameless.append(QStringLiteral("%1 %2").arg(w->metaObject()->className(), w->objectName()));
+  }
+  return found;
+}
+
 // A control the keyboard reaches and the table above forgot would still be caught here.
 TEST_F(DialogNames, NoFocusableControlIsNameless) {
-  for (const char* dialogName : {"314", "315"}) {
-    QWidget& dialog = Dialog(dialogName);
-    int focusable = 0;
-    for (QWidget* w : dialog.findChildren<QWidget*>()) {
-      if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(&dialog)) continue;
-      ++focusable;
-      EXPECT_FALSE(AccessibleName(*w).trimmed().isEmpty())
-          << dialogName << ": " << w->metaObject()->className() << " " << w->objectName().toStdString();
-    }
-    EXPECT_GE(focusable, QString::fromLatin1(dialogName) == QLatin1String("314") ? 14 : 3) << dialogName;
-  }
+  const Reachable settings = ReachableControls(*settings_);
+  EXPECT_GE(settings.count, 14);
+  EXPECT_EQ(settings.nameless, QStringList());
+  const Reachable chooser = ReachableControls(chooser_);
+  EXPECT_GE(chooser.count, 3);
+  EXPECT_EQ(chooser.nameless, QStringList());
+}
+
+// "..." opens Qt's own save dialog: its controls too are named for the reader.
+TEST(DialogNamesFolderChooser, NoFocusableControlIsNameless) {
+  Reachable files;
+  test::ModalDriver driver(QStringLiteral("FolderFileDialog"), [&](QDialog& open) {
+    files = ReachableControls(open);
+    open.reject();
+  });
+  ChooseSaveFile(nullptr, SuggestedIndexFile(QStringLiteral("/tmp/")));
+  ASSERT_TRUE(driver.Ran());
+  EXPECT_GE(files.count, 5);
+  EXPECT_EQ(files.nameless, QStringList());
 }
 
 }  // namespace
