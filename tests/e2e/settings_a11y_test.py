@@ -4,13 +4,16 @@ chosen in the tray menu by the name the reader announces for each item the keybo
 reaches; in the dialog each field answers to the text of its label and holds the value of
 the profile, the list of cities to its group's title, the buttons and check boxes to their
 own texts, and nothing the keyboard reaches is nameless; the same in the city chooser,
-opened with "Добавить...", whose list offers every region of the feed."""
+opened with "Добавить...", whose list offers every region of the feed; and the folder
+chooser behind "...", Qt's own save dialog in the program's language, whose file name field
+answers to its label and whose table of files is read cell by cell under its column
+headers."""
 
 import os
 import re
 
 import atspi_support as at
-from e2e_support import check, run_test, wait_until
+from e2e_support import catches_sigterm, check, run_test, wait_until
 from settings_test import icon_window, write_profile
 
 PROXY_PORT = 3128  # never reached: the proxy is off in the profile
@@ -25,7 +28,10 @@ def choose_in_tray_menu(s, app, icon, item):
     watch = at.FocusWatch()
     try:
         s.xdotool("mousemove", "--window", icon, "8", "12", "click", "3")
-        check(wait_until(lambda: len(s.program_windows()) > 1, 5), "the right click opened no menu")
+        if not wait_until(lambda: len(s.program_windows()) > 1, 5):
+            s.screenshot("menu-missing")
+            raise at.Failure("the right click opened no menu; icon at %s, windows %s" % (
+                s.geometry(icon), [(w, s.geometry(w)) for w in s.program_windows()]))
         for _ in range(8):
             seen = len(watch.events)
             s.xdotool("key", "Down")
@@ -43,10 +49,13 @@ def keep_tree(s, name, window):
 
 
 def check_names_of_reachable(window):
-    """Nothing the keyboard reaches in `window` is nameless."""
-    reachable = [a for a in at.walk(window) if "focusable" in at.states(a)]
+    """Nothing the keyboard reaches in `window` is nameless: the controls on screen that take
+    the focus; a list's lines and a table's cells are read by their content, which may be
+    empty (a folder has no size)."""
+    reachable = [a for a in at.walk(window) if {"focusable", "showing"} <= at.states(a)
+                 and at.role(a) not in ("list item", "table cell")]
     check(len(reachable) >= 3, "%s: the reader finds only %d focusable controls" % (at.name(window), len(reachable)))
-    nameless = [at.describe(a) for a in reachable if not at.name(a)]
+    nameless = [at.describe(a) for a in reachable if not (at.name(a) or "").strip()]
     check(not nameless, "%s: controls without a name:\n%s" % (at.name(window), "\n".join(nameless)))
 
 
@@ -99,6 +108,26 @@ def check_city_chooser(chooser, data_dir):
     check_names_of_reachable(chooser)
 
 
+def check_folder_chooser(s, files):
+    name = at.find(files, "text", "Имя файла:")
+    check(name, "no text named 'Имя файла:':\n" + at.tree(files))
+    # The suggestion is the folder followed by "index.txt"; the profile's folder has no "/".
+    suggested = os.path.basename(s.folder + "index.txt")
+    check(at.text(name) == suggested, "the file name field holds %r, expected %r" % (at.text(name), suggested))
+    table = at.find(files, "tree", "Файлы")
+    check(table, "no table of files named 'Файлы':\n" + at.tree(files))
+    headers = at.column_headers(table)
+    check(headers[:2] == ["Имя", "Размер"], "the columns of the files read %s" % headers)
+    rows = at.table_cells(table)
+    check(at.table_size(table) == (len(rows), len(headers)), "the table's size is not that of its cells")
+    # Its filter shows folders and text files, folders first.
+    entries = sorted(os.listdir(s.root), key=lambda n: (not os.path.isdir(os.path.join(s.root, n)), n))
+    shown = [n for n in entries if os.path.isdir(os.path.join(s.root, n)) or n.endswith(".txt")]
+    check([row[0] for row in rows] == shown, "the files listed are %s, expected %s" % ([row[0] for row in rows], shown))
+    check(at.cell(table, 0, 0) == rows[0][0], "one cell read alone differs from the same cell in the rows")
+    check_names_of_reachable(files)
+
+
 def body(argv):
     program, data_dir, artefacts = argv
     with at.AtspiSession(program, data_dir, artefacts, "settings_a11y") as s:
@@ -107,11 +136,15 @@ def body(argv):
         s.start_accessibility()
         url = s.start_feed_server()
         write_profile(s, url, PROXY_PORT)
+        with open(os.path.join(s.root, "notes.txt"), "w") as f:
+            f.write("a file among the folders the folder chooser lists\n")
         s.start_tray_host()
         started = s.start_program()
         icon = wait_until(lambda: icon_window(s), 15)
         check(icon, "no tray icon (program %s):\n%s" % (
             "running" if started.poll() is None else "ended with %s" % started.poll(), s.log_text()))
+        # Start-up is over, the menu ready behind the icon, once the program catches SIGTERM.
+        check(wait_until(lambda: catches_sigterm(started.pid), 15), "the program did not finish starting")
         app = s.application("korvalen")
 
         # The command downloads the feed first: the dialog comes when it is read.
@@ -129,6 +162,14 @@ def body(argv):
 
         s.click(at.find(chooser, "push button", "Cancel"))
         at.wait_gone(app, "Выберите город")
+
+        s.click(at.find(dialog, "push button", "..."))
+        files = at.window(app, "Сохранить как", role_name="dialog")
+        keep_tree(s, "folder-chooser", files)
+        s.screenshot("03-folder-chooser")
+        check_folder_chooser(s, files)
+        s.click(at.find(files, "push button", "Отмена"))
+        at.wait_gone(app, "Сохранить как")
         s.click(at.find(dialog, "push button", "Отмена"))
         at.wait_gone(app, "Настройки")
         check(started.poll() is None, "the program ended:\n" + s.log_text())
