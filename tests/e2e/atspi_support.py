@@ -37,7 +37,6 @@ class AtspiSession(DBusTraySession):
         env = super().base_env(with_display)
         # Qt's bridge otherwise waits for a screen reader to announce itself.
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
-        env["QT_ACCESSIBILITY"] = "1"
         # Never the user's desktop settings, and never a write into them.
         env["GSETTINGS_BACKEND"] = "memory"
         # The accessibility bus is found through the session bus, as on a desktop. Qt 6.4's
@@ -72,8 +71,8 @@ class AtspiSession(DBusTraySession):
         return self._launcher
 
     def __exit__(self, *exc):
-        # The launcher ends its accessibility bus (and with it the registry) when asked
-        # the orderly way; a kill would leave that bus's socket file behind in /tmp.
+        # Asked the orderly way, the launcher ends its accessibility bus, and with it the
+        # registry; killed, it would leave them to this test's clean-up below.
         if self._launcher is not None and self._launcher.poll() is None:
             self._launcher.send_signal(signal.SIGTERM)
             try:
@@ -90,12 +89,36 @@ class AtspiSession(DBusTraySession):
                 pass
         return result
 
-    def application(self, name="korvalen", timeout=20):
-        """The accessible of the running application `name`, once it is on the desktop."""
-        found = wait_for(lambda: next((a for a in children(desktop()) if a.name == name), None), timeout,
-                         lambda: "no application %r on the accessibility bus; there are %s" % (
-                             name, [a.name for a in children(desktop())]))
-        return found
+    def application(self, app_name="korvalen", timeout=20):
+        """The accessible of the running application `app_name`, once it is on the desktop."""
+        return wait_for(lambda: next((a for a in children(desktop()) if name(a) == app_name), None), timeout,
+                        lambda: "no application %r on the accessibility bus; there are %s" % (
+                            app_name, [name(a) for a in children(desktop())]))
+
+    def choose_in_tray_menu(self, icon, item, presses=20):
+        """Opens the program's menu with a right click on its tray icon (an X window id,
+        as e2e_support finds it), then presses Down until the reader announces the menu
+        item `item`, and Enter: the item is found by its name wherever it stands."""
+        watch = FocusWatch()
+        try:
+            self.xdotool("mousemove", "--window", icon, "8", "12", "click", "3")
+            if not wait_until(lambda: len(self.program_windows()) > 1, 5):
+                self.screenshot("menu-missing")
+                raise Failure("the right click opened no menu; icon at %s, windows %s" % (
+                    self.geometry(icon), [(w, self.geometry(w)) for w in self.program_windows()]))
+            heard = []
+            for _ in range(presses):
+                self.xdotool("key", "Down")
+                announced = watch.wait_next(len(watch.events))
+                if announced == ("menu item", item):
+                    self.xdotool("key", "Return")
+                    return
+                if announced in heard:
+                    break  # round the menu once: the item is not there
+                heard.append(announced)
+            raise Failure("the menu has no item %r; the reader heard %s" % (item, heard))
+        finally:
+            watch.close()
 
     def click(self, accessible, button="1"):
         """A real click of the pointer in the middle of the accessible's box on screen."""
@@ -209,7 +232,8 @@ def table_size(accessible):
 def column_headers(accessible):
     """The names of the columns' headers of the accessible's Table interface."""
     face = accessible.queryTable()
-    return [name(face.getColumnHeader(c)) if face.getColumnHeader(c) else None for c in range(face.nColumns)]
+    headers = [face.getColumnHeader(c) for c in range(face.nColumns)]
+    return [name(h) if h is not None else None for h in headers]
 
 
 def cell(accessible, row, column):
@@ -270,20 +294,25 @@ class FocusWatch:
 # --- waiting ---------------------------------------------------------------------
 
 def wait_for(read, timeout, failure):
-    """The first true value `read()` gives, read afresh each time (see refresh); a read
-    that fails because an accessible went away counts as not yet. When the time is up it
-    is a failure, with `failure` (a string, or a function giving one) as its message."""
+    """The first true value `read()` gives, read afresh each time (see refresh, which also
+    delivers the events a FocusWatch waits for); a read that fails because an accessible
+    went away counts as not yet. When the time is up it is a failure, with `failure` (a
+    string, or a function giving one) as its message, and the last such error if any."""
+    errors = []
+
     def attempt():
         refresh()
         try:
             return read()
         except Failure:
             raise
-        except Exception:
+        except Exception as error:  # pyatspi raises GLib errors of many kinds
+            errors[:] = [error]
             return None
     found = wait_until(attempt, timeout, step=0.1)
     if not found:
-        raise Failure(failure() if callable(failure) else failure)
+        message = failure() if callable(failure) else failure
+        raise Failure(message + ("\n(last read failed: %r)" % errors[0] if errors else ""))
     return found
 
 

@@ -23,26 +23,6 @@ CHECK_BOXES = {"Использовать прокси:", "Начинать ра�
                "Запускать программу при старте системы"}
 
 
-def choose_in_tray_menu(s, app, icon, item):
-    """Right click on the icon, then Down until the reader announces `item`, then Enter."""
-    watch = at.FocusWatch()
-    try:
-        s.xdotool("mousemove", "--window", icon, "8", "12", "click", "3")
-        if not wait_until(lambda: len(s.program_windows()) > 1, 5):
-            s.screenshot("menu-missing")
-            raise at.Failure("the right click opened no menu; icon at %s, windows %s" % (
-                s.geometry(icon), [(w, s.geometry(w)) for w in s.program_windows()]))
-        for _ in range(8):
-            seen = len(watch.events)
-            s.xdotool("key", "Down")
-            if watch.wait_next(seen) == ("menu item", item):
-                s.xdotool("key", "Return")
-                return
-        raise at.Failure("the menu never reached %r; the reader heard %s" % (item, watch.events))
-    finally:
-        watch.close()
-
-
 def keep_tree(s, name, window):
     with open(os.path.join(s.artefacts, name + ".txt"), "w", encoding="utf-8") as f:
         f.write(at.tree(window) + "\n")
@@ -148,7 +128,7 @@ def body(argv):
         app = s.application("korvalen")
 
         # The command downloads the feed first: the dialog comes when it is read.
-        choose_in_tray_menu(s, app, icon, MENU_ITEM)
+        s.choose_in_tray_menu(icon, MENU_ITEM)
         dialog = at.window(app, "Настройки", timeout=20, role_name="dialog")
         keep_tree(s, "settings-dialog", dialog)
         s.screenshot("01-settings-dialog")
