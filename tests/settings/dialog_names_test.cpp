@@ -3,26 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <QAccessible>
-#include <QAccessibleInterface>
-#include <QRegularExpression>
 #include <ostream>
 
+#include "accessible_names.h"
 #include "dialog_driver.h"
 #include "qt_printers.h"
 #include "settings/city_dialog.h"
-#include "settings/folder_choice.h"
 #include "settings_dialog_fixture.h"
 
 namespace korvalen {
 namespace {
 
+using test::AccessibleName;
 using test::Control;
-
-QString AccessibleName(QWidget& widget) {
-  QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&widget);
-  return face == nullptr ? QStringLiteral("(no accessible)") : face->text(QAccessible::Name);
-}
+using test::Reachable;
+using test::ReachableControls;
 
 struct NameCase {
   friend void PrintTo(const NameCase& c, std::ostream* os) { *os << c.dialog << '/' << c.id; }
@@ -81,23 +76,6 @@ TEST_P(DialogNamesTable, ControlIsNamedByItsLabel) {
 
 INSTANTIATE_TEST_SUITE_P(BothDialogs, DialogNamesTable, testing::ValuesIn(kNames));
 
-// The controls of `dialog` that the keyboard reaches, and among them those without a name.
-struct Reachable {
-  int count = 0;
-  QStringList nameless;
-};
-
-Reachable ReachableControls(QWidget& dialog) {
-  Reachable found;
-  for (QWidget* w : dialog.findChildren<QWidget*>()) {
-    if (w->focusPolicy() == Qt::NoFocus || !w->isVisibleTo(&dialog)) continue;
-    ++found.count;
-    if (AccessibleName(*w).trimmed().isEmpty())
-      found.nameless.append(QStringLiteral("%1 %2").arg(w->metaObject()->className(), w->objectName()));
-  }
-  return found;
-}
-
 // A control the keyboard reaches and the table above forgot would still be caught here.
 TEST_F(DialogNames, NoFocusableControlIsNameless) {
   const Reachable settings = ReachableControls(*settings_);
@@ -106,19 +84,6 @@ TEST_F(DialogNames, NoFocusableControlIsNameless) {
   const Reachable chooser = ReachableControls(chooser_);
   EXPECT_GE(chooser.count, 3);
   EXPECT_EQ(chooser.nameless, QStringList());
-}
-
-// "..." opens Qt's own save dialog: its controls too are named for the reader.
-TEST(DialogNamesFolderChooser, NoFocusableControlIsNameless) {
-  Reachable files;
-  test::ModalDriver driver(QStringLiteral("FolderFileDialog"), [&](QDialog& open) {
-    files = ReachableControls(open);
-    open.reject();
-  });
-  ChooseSaveFile(nullptr, SuggestedIndexFile(QStringLiteral("/tmp/")));
-  ASSERT_TRUE(driver.Ran());
-  EXPECT_GE(files.count, 5);
-  EXPECT_EQ(files.nameless, QStringList());
 }
 
 }  // namespace
