@@ -67,14 +67,14 @@ class DialogNames : public testing::Test {
   CCityDlg chooser_{nullptr, kRegions};
 };
 
-class DialogNamesTable : public DialogNames, public testing::WithParamInterface<NameCase> {};
-
-TEST_P(DialogNamesTable, ControlIsNamedByItsLabel) {
-  QWidget& control = Control<QWidget>(Dialog(GetParam().dialog), GetParam().id);
-  EXPECT_EQ(AccessibleName(control), QString::fromUtf8(GetParam().name));
+// One test over the whole table: each showing of the dialogs costs seconds under Wine.
+TEST_F(DialogNames, EveryControlIsNamedByItsLabel) {
+  for (const NameCase& c : kNames) {
+    SCOPED_TRACE(testing::PrintToString(c));
+    QWidget& control = Control<QWidget>(Dialog(c.dialog), c.id);
+    EXPECT_EQ(AccessibleName(control), QString::fromUtf8(c.name));
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(BothDialogs, DialogNamesTable, testing::ValuesIn(kNames));
 
 // A control the keyboard reaches and the table above forgot would still be caught here.
 TEST_F(DialogNames, NoFocusableControlIsNameless) {
