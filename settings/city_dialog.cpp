@@ -24,6 +24,8 @@ void CCityDlg::BuildControls() {
   CityList->setSortingEnabled(true);
   CityList->setSelectionMode(QAbstractItemView::SingleSelection);
   CityList->setMinimumSize(DialogUnits(*this, 295, 137));
+  // No label above the list: the title says what it offers.
+  CityList->setAccessibleName(windowTitle());
 
   OkButton = new QPushButton(QStringLiteral("OK"), this);
   OkButton->setObjectName(QStringLiteral("1"));

@@ -30,9 +30,17 @@ Widget* Named(const char* id, Args&&... args) {
   return widget;
 }
 
-QLabel* RightAligned(const QString& text) {
-  auto* label = new QLabel(text);
+QLabel* RightAligned(QLabel* label) {
   label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return label;
+}
+
+// The label a screen reader reads for `field`: Qt names a field by the label whose buddy it
+// is, and otherwise by the title of the group box around it, which would be the same for
+// every field of a group.
+QLabel* LabelOf(QWidget* field, const QString& text) {
+  auto* label = new QLabel(text);
+  label->setBuddy(field);
   return label;
 }
 
@@ -57,6 +65,7 @@ void CSettingsDlg::BuildControls() {
   UrlBox->setMinimumWidth(DialogUnits(*this, 236, 0).width());
   ProxyCheck = Named<QCheckBox>("1011", QStringLiteral("Использовать прокси:"));
   ProxyHostBox = Named<QLineEdit>("1012");
+  ProxyHostBox->setAccessibleName(ProxyCheck->text());  // a check box cannot be a buddy
   ProxyPortBox = DigitsOnly(Named<QLineEdit>("1013"));
   ProxyPortBox->setFixedWidth(DialogUnits(*this, 34, 0).width());
 
@@ -69,18 +78,20 @@ void CSettingsDlg::BuildControls() {
   PeriodBox->setMaxLength(3);
 
   auto* period = new QHBoxLayout;
-  period->addWidget(new QLabel(QStringLiteral("Период:")));
+  QLabel* periodLabel = LabelOf(PeriodSpin, QStringLiteral("Период:"));
+  PeriodBox->setAccessibleName(periodLabel->text());  // the spin's own text box has no label
+  period->addWidget(periodLabel);
   period->addWidget(PeriodSpin);
   period->addWidget(new QLabel(QStringLiteral("минут")));
   period->addStretch(1);
 
   auto* request = new QGroupBox(QStringLiteral("Запрос"));
   auto* requestGrid = new QGridLayout(request);
-  requestGrid->addWidget(RightAligned(QStringLiteral("URL:")), 0, 0);
+  requestGrid->addWidget(RightAligned(LabelOf(UrlBox, QStringLiteral("URL:"))), 0, 0);
   requestGrid->addWidget(UrlBox, 0, 1, 1, 4);
   requestGrid->addWidget(ProxyCheck, 1, 1);
   requestGrid->addWidget(ProxyHostBox, 1, 2);
-  requestGrid->addWidget(new QLabel(QStringLiteral(":")), 1, 3);
+  requestGrid->addWidget(LabelOf(ProxyPortBox, QStringLiteral(":")), 1, 3);
   requestGrid->addWidget(ProxyPortBox, 1, 4);
   requestGrid->addLayout(period, 2, 1, 1, 4);
   requestGrid->setColumnStretch(2, 1);
@@ -89,7 +100,7 @@ void CSettingsDlg::BuildControls() {
   FolderBox->setReadOnly(true);
   BrowseButton = Button("1003", QStringLiteral("..."), DialogUnits(*this, 35, 14));
   auto* folder = new QHBoxLayout;
-  folder->addWidget(RightAligned(QStringLiteral("Папка:")));
+  folder->addWidget(RightAligned(LabelOf(FolderBox, QStringLiteral("Папка:"))));
   folder->addWidget(FolderBox, 1);
   folder->addWidget(BrowseButton);
 
@@ -105,6 +116,7 @@ void CSettingsDlg::BuildControls() {
   cityButtons->addWidget(DeleteButton);
   cityButtons->addStretch(1);
   auto* cities = new QGroupBox(QStringLiteral("Города:"));
+  CityList->setAccessibleName(cities->title());  // a list is not named by its group box
   auto* cityColumn = new QVBoxLayout(cities);
   cityColumn->addWidget(CityList, 1);
   cityColumn->addLayout(cityButtons);

@@ -1,4 +1,5 @@
-// The real file dialog behind "...": what it suggests and which choices it lets through.
+// The real file dialog behind "...": what it suggests, which choices it lets through, and a
+// name for each of its controls that a screen reader reaches.
 
 #include "settings/folder_choice.h"
 
@@ -10,6 +11,7 @@
 #include <QMessageBox>
 #include <QTemporaryDir>
 
+#include "accessible_names.h"
 #include "dialog_driver.h"
 #include "qt_printers.h"
 
@@ -100,6 +102,19 @@ TEST(DialogsFolderChoice, CancelChoosesNothing) {
   test::ModalDriver driver(kDialogName, [](QDialog& open) { open.reject(); });
   EXPECT_EQ(ChooseSaveFile(nullptr, QDir::tempPath() + "/index.txt"), QString());
   EXPECT_TRUE(driver.Ran());
+}
+
+// "..." opens Qt's own save dialog: its controls too are named for the reader.
+TEST(DialogsFolderChoice, NoFocusableControlIsNameless) {
+  test::Reachable files;
+  test::ModalDriver driver(QStringLiteral("FolderFileDialog"), [&](QDialog& open) {
+    files = test::ReachableControls(open);
+    open.reject();
+  });
+  ChooseSaveFile(nullptr, SuggestedIndexFile(QDir::tempPath() + "/"));
+  ASSERT_TRUE(driver.Ran());
+  EXPECT_GE(files.count, 5);
+  EXPECT_EQ(files.nameless, QStringList());
 }
 
 }  // namespace
