@@ -70,4 +70,7 @@ inline constexpr uint32_t IDS_STATUS_DAILY = 540;        // the chart's daily se
 inline constexpr uint32_t IDS_STATUS_FILE_UNREADABLE = 541;  // %1: the system's reason
 inline constexpr uint32_t IDS_STATUS_FILE_NOT_UTF16 = 542;
 
+// What a screen reader says for the proxy's port, whose label is a colon.
+inline constexpr uint32_t IDS_PROXY_PORT_NAME = 543;
+
 }  // namespace korvalen

@@ -7,7 +7,7 @@
 namespace korvalen {
 namespace {
 
-constexpr std::array<StringEntry, 51> kStrings{{
+constexpr std::array<StringEntry, 52> kStrings{{
     {IDP_OLE_INIT_FAILED,
      u"Не удалось выполнить инициализацию OLE.  Убедитесь в том, что используются правильные "
      u"версии библиотек OLE."},
@@ -58,6 +58,7 @@ constexpr std::array<StringEntry, 51> kStrings{{
     {IDS_STATUS_DAILY, u"По дням"},
     {IDS_STATUS_FILE_UNREADABLE, u"(файл не прочитан: %1)"},
     {IDS_STATUS_FILE_NOT_UTF16, u"(файл не в кодировке UTF-16 LE с меткой FF FE)"},
+    {IDS_PROXY_PORT_NAME, u"Порт прокси:"},
     {ID_STATUS, u"Показать состояние получения данных и городов в эфире"},
     {IDS_APP_NAME, u"Korvalen"},
     {ID_APP_ABOUT, u"Вывод сведений о программе, ее версии и авторских правах\nО программе"},

@@ -15,6 +15,8 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "res/resource_ids.h"
+#include "res/string_table.h"
 #include "settings/dialog_units.h"
 #include "settings/settings.h"
 #include "settings/settings_dialog.h"
@@ -92,6 +94,8 @@ void CSettingsDlg::BuildControls() {
   requestGrid->addWidget(ProxyCheck, 1, 1);
   requestGrid->addWidget(ProxyHostBox, 1, 2);
   requestGrid->addWidget(LabelOf(ProxyPortBox, QStringLiteral(":")), 1, 3);
+  // The colon alone says nothing when it is read out.
+  ProxyPortBox->setAccessibleName(LoadText(IDS_PROXY_PORT_NAME));
   requestGrid->addWidget(ProxyPortBox, 1, 4);
   requestGrid->addLayout(period, 2, 1, 1, 4);
   requestGrid->setColumnStretch(2, 1);

@@ -44,19 +44,20 @@ def names_of(window, role_name):
 
 
 def check_settings_dialog(s, dialog, url):
-    # (role, the label's text, what the field holds): the reader says the name, then the value.
-    fields = [("text", "URL:", url),
-              ("text", "Использовать прокси:", "127.0.0.1"),
-              ("text", ":", str(PROXY_PORT)),
-              ("spin button", "Период:", "10"),
-              ("text", "Папка:", s.folder)]
-    for role_name, label, content in fields:
+    # (role, the name read, the visible label beside it, what the field holds): the reader
+    # says the name, then the value. The port's label is a bare colon; its name says more.
+    fields = [("text", "URL:", "URL:", url),
+              ("text", "Использовать прокси:", "Использовать прокси:", "127.0.0.1"),
+              ("text", "Порт прокси:", ":", str(PROXY_PORT)),
+              ("spin button", "Период:", "Период:", "10"),
+              ("text", "Папка:", "Папка:", s.folder)]
+    for role_name, label, _, content in fields:
         field = at.find(dialog, role_name, label)
         check(field, "no %s named %r in the dialog:\n%s" % (role_name, label, at.tree(dialog)))
         check(at.text(field) == content, "the field %r holds %r, expected %r" % (label, at.text(field), content))
     # The label beside each field says the same; the proxy host's is the check box before it.
     labels = set(names_of(dialog, "label")) | set(names_of(dialog, "check box"))
-    missing = [label for _, label, _ in fields if label not in labels]
+    missing = [visible for _, _, visible, _ in fields if visible not in labels]
     check(not missing, "fields named by no visible label: %s" % missing)
     check(at.value(at.find(dialog, "spin button", "Период:")) == 10, "the period's value is not 10")
 

@@ -11,7 +11,7 @@ namespace {
 // The texts themselves are checked where the program shows them (tooltips, message
 // boxes, the tray menu); here only how a number is looked up.
 TEST(LoadText, NumbersWithoutEntryReadUntranslated) {
-  for (uint32_t id : {0u, 1u, 127u, 129u, 500u, 543u, 32770u, 32776u, 57345u, 0xFFFFFFFFu}) {
+  for (uint32_t id : {0u, 1u, 127u, 129u, 500u, 544u, 32770u, 32776u, 57345u, 0xFFFFFFFFu}) {
     EXPECT_EQ(LoadText(id), QStringLiteral("UNTRANSLATED")) << id;
   }
 }
