@@ -28,7 +28,7 @@ struct AppEnvironment {
   QString LockName = QStringLiteral("Korvalen");
   QString ConfigHome = ProfileStore::UserConfigHome();
   QString StateHome = UserStateHome();  // where the status record for monitoring goes
-  QString ExePath;  // empty: the running executable
+  QString ExePath;                      // empty: the running executable
   // The clock and prompts must outlive the application object; null: the real ones.
   const TickClock* Clock = nullptr;
   Prompts* Questions = nullptr;

@@ -62,7 +62,9 @@ std::optional<int32_t> ParseRegionId(const char* text) {
   return value;
 }
 
-void Complain(const QString& message) { std::fprintf(stderr, "korvalen-feed: %s\n", message.toLocal8Bit().constData()); }
+void Complain(const QString& message) {
+  std::fprintf(stderr, "korvalen-feed: %s\n", message.toLocal8Bit().constData());
+}
 
 std::optional<korvalen::Utf8Text> ReadFeed(const QString& path, korvalen::FileContent& content) {
   QFile file(path);

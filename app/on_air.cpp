@@ -17,9 +17,7 @@ constexpr qsizetype kNamedCities = 10;
 const QString kNotInFeed = QStringLiteral("not in the feed");
 const QString kRenameFailing = QStringLiteral("rename failing: ");
 
-QString FinalPath(const QString& folder, int32_t id) {
-  return JoinPath(folder, QStringLiteral("city%1.txt").arg(id));
-}
+QString FinalPath(const QString& folder, int32_t id) { return JoinPath(folder, QStringLiteral("city%1.txt").arg(id)); }
 
 QString Label(int32_t id, const CityFacts* facts) {
   if (facts == nullptr || facts->Title.isEmpty()) return QStringLiteral("city%1.txt").arg(id);
@@ -86,9 +84,8 @@ OnAirView MakeOnAirView(const OnAirSources& sources) {
 }
 
 const QList<CityPublication>& StaleWatch::Stale(const StatusRecord& record, const StatusNow& now) {
-  const bool due = !seen_ || !(*seen_ == record) || now.SameBoot != seenNow_.SameBoot ||
-                   now.Wall < seenNow_.Wall || (nextBootMs_ && now.BootMs >= *nextBootMs_) ||
-                   (nextWall_ && now.Wall >= *nextWall_);
+  const bool due = !seen_ || !(*seen_ == record) || now.SameBoot != seenNow_.SameBoot || now.Wall < seenNow_.Wall ||
+                   (nextBootMs_ && now.BootMs >= *nextBootMs_) || (nextWall_ && now.Wall >= *nextWall_);
   if (!due) return stale_;
   seen_ = record;
   seenNow_ = now;

@@ -19,12 +19,12 @@ struct OnAirSources {
   const CityFiles* Files = nullptr;
   QString Folder;
   bool Active = false;
-  QString TooltipText;     // the tray's tooltip for the current state
+  QString TooltipText;  // the tray's tooltip for the current state
   int32_t LastSeconds = 0;
   bool LastFailed = false;
   std::optional<int64_t> MsUntilDue;  // none while acquisition is off
-  QDateTime Now;           // the wall clock, for the times shown
-  StatusNow StatusClock;   // both clocks, for what is stale
+  QDateTime Now;                      // the wall clock, for the times shown
+  StatusNow StatusClock;              // both clocks, for what is stale
 };
 
 OnAirView MakeOnAirView(const OnAirSources& sources);

@@ -25,21 +25,21 @@ struct OnAirCity {
   QString Level;        // the level as written in its file; empty when none is known
   QDateTime Published;  // local time of the last publication during this run; invalid: none
   CityAirState State = CityAirState::Waiting;
-  QString StateText;    // "в эфире", "не обновлён: нет в ленте", "устарело: файл занят: ..."
-  QString FilePath;     // the file the titling system reads, "<folder>/city<N>.txt"
+  QString StateText;  // "в эфире", "не обновлён: нет в ленте", "устарело: файл занят: ..."
+  QString FilePath;  // the file the titling system reads, "<folder>/city<N>.txt"
 
   bool operator==(const OnAirCity&) const = default;
 };
 
 struct OnAirView {
   RunState State = RunState::Stopped;
-  QString StateText;           // the run state in the tooltip's words, on one line
-  QDateTime LastAcquisition;   // local end of the last acquisition; invalid: none yet
-  int32_t LastSeconds = 0;     // how long its download took
+  QString StateText;          // the run state in the tooltip's words, on one line
+  QDateTime LastAcquisition;  // local end of the last acquisition; invalid: none yet
+  int32_t LastSeconds = 0;    // how long its download took
   bool LastFailed = false;
-  QString LastError;           // the failed acquisition's full error text
-  QDateTime NextDue;           // local time the next acquisition is due; invalid: none while stopped
-  QList<OnAirCity> Cities;     // the configured cities, in the settings' order
+  QString LastError;        // the failed acquisition's full error text
+  QDateTime NextDue;        // local time the next acquisition is due; invalid: none while stopped
+  QList<OnAirCity> Cities;  // the configured cities, in the settings' order
 
   bool operator==(const OnAirView&) const = default;
 };

@@ -76,13 +76,9 @@ void CMainFrame::OnStart() { Start(); }
 
 void CMainFrame::OnStop() { Stop(); }
 
-bool CMainFrame::OnUpdateStart() const {
-  return ShownState == RunState::Stopped || ShownState == RunState::Error;
-}
+bool CMainFrame::OnUpdateStart() const { return ShownState == RunState::Stopped || ShownState == RunState::Error; }
 
-bool CMainFrame::OnUpdateStop() const {
-  return ShownState == RunState::Running || ShownState == RunState::Working;
-}
+bool CMainFrame::OnUpdateStop() const { return ShownState == RunState::Running || ShownState == RunState::Working; }
 
 bool CMainFrame::OnUpdateSettings() const { return !OnUpdateStop(); }
 

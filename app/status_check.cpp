@@ -79,14 +79,16 @@ std::optional<StatusReport> Silence(const StatusRecord& record, const StatusNow&
 
 StatusReport Judge(const StatusRecord& record, const StatusNow& now, const QString& programName) {
   if (!ProcessRunsProgram(record.Pid, programName)) {
-    return {kStatusUnknown, Verdict(kStatusUnknown, QStringLiteral("not running (process %1 has ended)").arg(record.Pid))};
+    return {kStatusUnknown,
+            Verdict(kStatusUnknown, QStringLiteral("not running (process %1 has ended)").arg(record.Pid))};
   }
   switch (record.State) {
     case RunState::Stopped:
       return {kStatusStopped, Verdict(kStatusStopped, QStringLiteral("acquisition stopped by the operator"))};
     case RunState::Error:
-      return {kStatusCritical, Verdict(kStatusCritical, QStringLiteral("the last acquisition failed: %1")
-                                                            .arg(OneLine(record.LastError)))};
+      return {
+          kStatusCritical,
+          Verdict(kStatusCritical, QStringLiteral("the last acquisition failed: %1").arg(OneLine(record.LastError)))};
     case RunState::Running:
     case RunState::Working:
       break;
@@ -96,12 +98,12 @@ StatusReport Judge(const StatusRecord& record, const StatusNow& now, const QStri
   if (std::optional<StatusReport> silent = Silence(record, now, allowedMs)) return *silent;
   // Switching acquisition on starts the count anew: until two periods have passed
   // since then, no success is not yet a fault.
-  const std::optional<int64_t> sinceSuccess =
-      Younger(AgeMs(record.LastSuccess, record.LastSuccessBootMs, now),
-              AgeMs(record.ActiveSince, record.ActiveSinceBootMs, now));
+  const std::optional<int64_t> sinceSuccess = Younger(AgeMs(record.LastSuccess, record.LastSuccessBootMs, now),
+                                                      AgeMs(record.ActiveSince, record.ActiveSinceBootMs, now));
   if (IsStale(sinceSuccess, allowedMs)) {
-    return {kStatusCritical, Verdict(kStatusCritical, QStringLiteral("stale: no successful acquisition since %1")
-                                                          .arg(Time(std::max(record.LastSuccess, record.ActiveSince))))};
+    return {kStatusCritical,
+            Verdict(kStatusCritical, QStringLiteral("stale: no successful acquisition since %1")
+                                         .arg(Time(std::max(record.LastSuccess, record.ActiveSince))))};
   }
   const QStringList staleCities = StaleCityNames(record, now);
   if (!staleCities.isEmpty()) {
@@ -116,7 +118,8 @@ StatusReport CheckStatus(const QString& statusPath, const QDateTime& now, const 
                          const QString& programName) {
   QFile file(statusPath);
   if (!file.open(QIODevice::ReadOnly)) {
-    return {kStatusUnknown, Verdict(kStatusUnknown, QStringLiteral("no status record at %1 (not started yet?)").arg(statusPath))};
+    return {kStatusUnknown,
+            Verdict(kStatusUnknown, QStringLiteral("no status record at %1 (not started yet?)").arg(statusPath))};
   }
   const std::optional<StatusRecord> record = StatusFromJson(file.readAll());
   if (!record) {

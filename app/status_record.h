@@ -20,9 +20,9 @@ namespace korvalen {
 
 struct CityPublication {
   int32_t Id = 0;
-  QDateTime Published;  // invalid: not published during this run
+  QDateTime Published;           // invalid: not published during this run
   int64_t PublishedBootMs = -1;  // the boot clock at that publication; -1: none known
-  QString Failure;      // why its file was last not published: "not in the feed", ...; empty: none
+  QString Failure;               // why its file was last not published: "not in the feed", ...; empty: none
 
   bool operator==(const CityPublication&) const = default;
 };
@@ -31,14 +31,14 @@ struct StatusRecord {
   QString Version;
   int64_t Pid = 0;
   RunState State = RunState::Stopped;
-  QDateTime ActiveSince;      // when acquisition was last switched on; invalid while off
+  QDateTime ActiveSince;  // when acquisition was last switched on; invalid while off
   int32_t PeriodInMin = 0;
-  QDateTime LastAcquisition;  // end of the last acquisition; invalid: none yet
-  QDateTime LastSuccess;      // end of the last acquisition that did not fail
-  QString LastError;          // why the last failed acquisition failed; empty: none failed
+  QDateTime LastAcquisition;      // end of the last acquisition; invalid: none yet
+  QDateTime LastSuccess;          // end of the last acquisition that did not fail
+  QString LastError;              // why the last failed acquisition failed; empty: none failed
   QList<CityPublication> Cities;  // the configured cities, in the configured order
   // The same facts on the boot clock, which a wall-clock step does not move; -1: none known.
-  QString BootId;                  // the boot these times belong to
+  QString BootId;  // the boot these times belong to
   int64_t ActiveSinceBootMs = -1;
   int64_t LastSuccessBootMs = -1;
   // When the record was written: a program that hangs or is stopped writes no more.

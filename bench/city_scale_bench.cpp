@@ -22,9 +22,8 @@ QList<int32_t> Ids(int64_t count) {
 }
 
 void PerCity(benchmark::State& state) {
-  state.counters["per_city"] =
-      benchmark::Counter(static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                                                  benchmark::Counter::kInvert);
+  state.counters["per_city"] = benchmark::Counter(
+      static_cast<double>(state.range(0)), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // A tick between periods: the status record is brought up to date with the settings
@@ -81,7 +80,13 @@ void FeedToFiles(benchmark::State& state) {
 
 BENCHMARK(IdleTick)->Arg(400)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StatusOfAnAcquisition)->Arg(400)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(FeedToFiles)->Arg(400)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(FeedToFiles)
+    ->Arg(400)
+    ->Arg(10'000)
+    ->Arg(100'000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 }  // namespace
 }  // namespace korvalen::bench

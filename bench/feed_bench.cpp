@@ -278,7 +278,7 @@ BENCHMARK(SampleFeedToFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace korvalen::bench
 
 int main(int argc, char** argv) {
-  korvalen::KeepFreedHeapForReuse();  // as the programs do
+  korvalen::KeepFreedHeapForReuse();              // as the programs do
   korvalen::SetDebugSink([](const QString&) {});  // 400 lines per pass would measure the terminal
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -30,8 +30,8 @@ double PeakMegabytes() {
 bool RunStage(const char* stage, const korvalen::bench::SyntheticFeed& feed) {
   using namespace korvalen;
   if (std::strcmp(stage, "reader") == 0) {
-    xmlTextReaderPtr reader = xmlReaderForMemory(feed.Bytes.constData(), static_cast<int>(feed.Bytes.size()),
-                                                 nullptr, "UTF-8", 0);
+    xmlTextReaderPtr reader =
+        xmlReaderForMemory(feed.Bytes.constData(), static_cast<int>(feed.Bytes.size()), nullptr, "UTF-8", 0);
     while (xmlTextReaderRead(reader) == 1) {
     }
     xmlFreeTextReader(reader);

@@ -8,17 +8,11 @@
 
 namespace korvalen {
 namespace {
-CurlError MultiError(CURLMcode code) {
-  return {static_cast<int>(code), QString::fromUtf8(curl_multi_strerror(code))};
-}
+CurlError MultiError(CURLMcode code) { return {static_cast<int>(code), QString::fromUtf8(curl_multi_strerror(code))}; }
 
-CurlError EasyError(CURLcode code) {
-  return {static_cast<int>(code), QString::fromUtf8(curl_easy_strerror(code))};
-}
+CurlError EasyError(CURLcode code) { return {static_cast<int>(code), QString::fromUtf8(curl_easy_strerror(code))}; }
 
-bool IsRedirect(long status, bool hasLocation) {
-  return hasLocation && status >= 300 && status <= 399;
-}
+bool IsRedirect(long status, bool hasLocation) { return hasLocation && status >= 300 && status <= 399; }
 
 // The body grows by whole blocks, so that a block is never moved once written.
 constexpr qsizetype kBodyBlockBytes = qsizetype{1} << 20;
@@ -155,8 +149,7 @@ void CurlTransfer::WaitForNetwork() {
   int ready = 0;
   const Clock::time_point start = Clock::now();
   // libcurl shortens the wait to its own next deadline (the whole transfer's among them).
-  const CURLMcode code =
-      curl_multi_poll(multi_, &quit, quitCount, static_cast<int>(waitMs), &ready);
+  const CURLMcode code = curl_multi_poll(multi_, &quit, quitCount, static_cast<int>(waitMs), &ready);
   if (code != CURLM_OK) return Finish(MultiError(code));
   if (quitCount != 0 && quit.revents != 0) return Finish(EasyError(CURLE_ABORTED_BY_CALLBACK));
   // `ready` counts the descriptors with news; with the quit request ruled out, they

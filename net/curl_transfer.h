@@ -16,7 +16,6 @@
 #include <type_traits>
 #include <vector>
 
-
 namespace korvalen {
 
 // A failure as libcurl reports it: its numeric code and its text.

@@ -49,8 +49,7 @@ CURLcode SetSession(CurlTransfer& transfer, const ProxyConfig& proxy, const Down
   transfer.SetBodyLimit(limits.BodyBytes);
   // An empty proxy and an empty bypass list shut out the environment's proxy variables.
   return FirstFailure({transfer.SetText(CURLOPT_PROXY, proxy.Use ? proxyText : QString()),
-                       transfer.Set(CURLOPT_NOPROXY, ""),
-                       transfer.Set(CURLOPT_USERAGENT, kAgent),
+                       transfer.Set(CURLOPT_NOPROXY, ""), transfer.Set(CURLOPT_USERAGENT, kAgent),
                        transfer.Set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.Total.count()))});
 }
 
@@ -70,19 +69,14 @@ QString SchemeOf(const QString& url) {
 }
 
 // An https feed must not be fetched in clear text from wherever a redirect points.
-const char* RedirectSchemes(const QString& url) {
-  return SchemeOf(url) == QLatin1String("http") ? kSchemes : "https";
-}
+const char* RedirectSchemes(const QString& url) { return SchemeOf(url) == QLatin1String("http") ? kSchemes : "https"; }
 
 CURLcode SetServer(CurlTransfer& transfer, const QString& url) {
   if (HasControlCharacters(url)) return CURLE_URL_MALFORMAT;
-  return FirstFailure({transfer.SetText(CURLOPT_URL, url),
-                       transfer.Set(CURLOPT_PROTOCOLS_STR, kSchemes),
+  return FirstFailure({transfer.SetText(CURLOPT_URL, url), transfer.Set(CURLOPT_PROTOCOLS_STR, kSchemes),
                        transfer.Set(CURLOPT_REDIR_PROTOCOLS_STR, RedirectSchemes(url)),
-                       transfer.Set(CURLOPT_FOLLOWLOCATION, 1L),
-                       transfer.Set(CURLOPT_MAXREDIRS, kMaxRedirects),
-                       transfer.Set(CURLOPT_SSL_VERIFYPEER, 1L),
-                       transfer.Set(CURLOPT_SSL_VERIFYHOST, 2L),
+                       transfer.Set(CURLOPT_FOLLOWLOCATION, 1L), transfer.Set(CURLOPT_MAXREDIRS, kMaxRedirects),
+                       transfer.Set(CURLOPT_SSL_VERIFYPEER, 1L), transfer.Set(CURLOPT_SSL_VERIFYHOST, 2L),
                        // Also for http: a redirect may lead to https.
                        transfer.UseSystemTrust()});
 }
@@ -102,8 +96,8 @@ QStringList RequestHeaders() {
 
 // Items 3 to 10: the download itself. Returns the error text, empty on success.
 // The transfer is closed when this returns, whichever way it leaves.
-QString Download(const QString& url, const ProxyConfig& proxy, const DownloadLimits& limits,
-                 int quitFd, Utf8Text& feedText) {
+QString Download(const QString& url, const ProxyConfig& proxy, const DownloadLimits& limits, int quitFd,
+                 Utf8Text& feedText) {
   int step = 11;  // libcurl splits the URL itself when it is set at step 23
   step = 12;
   CurlTransfer transfer;
@@ -124,9 +118,12 @@ QString Download(const QString& url, const ProxyConfig& proxy, const DownloadLim
   if (!transfer.SetHeaders(RequestHeaders())) return QStringLiteral("Can't create Http Request");
   step = 33;
   switch (transfer.Send()) {
-    case CurlTransfer::SendResult::Failed: return NetworkErrorText(transfer.Error(), step);
-    case CurlTransfer::SendResult::NoResponse: return QStringLiteral("Can't send Http Request");
-    case CurlTransfer::SendResult::HeadReceived: break;
+    case CurlTransfer::SendResult::Failed:
+      return NetworkErrorText(transfer.Error(), step);
+    case CurlTransfer::SendResult::NoResponse:
+      return QStringLiteral("Can't send Http Request");
+    case CurlTransfer::SendResult::HeadReceived:
+      break;
   }
   step = 34;
   const long status = transfer.Status();
@@ -146,14 +143,12 @@ void Report(const QString& url, const QString& error, FeedState& state) {
   state.ErrorText = error;
   if (error.isEmpty()) {
     DebugOutput(
-        QStringLiteral("Korvalen WORK - obtain XML data from Yandex site SUCCESSFULLY at %1 sec\n")
-            .arg(seconds));
+        QStringLiteral("Korvalen WORK - obtain XML data from Yandex site SUCCESSFULLY at %1 sec\n").arg(seconds));
     return;
   }
   state.Failed = true;
-  DebugOutput(
-      QStringLiteral("\nKorvalen ERROR - Can't obtain XML data at %1 sec from Yandex site '%2'\n%3\n\n")
-          .arg(seconds, url, error));
+  DebugOutput(QStringLiteral("\nKorvalen ERROR - Can't obtain XML data at %1 sec from Yandex site '%2'\n%3\n\n")
+                  .arg(seconds, url, error));
 }
 }  // namespace
 
@@ -163,8 +158,7 @@ int32_t DurationSeconds(uint32_t startTick, uint32_t endTick) {
   return static_cast<int32_t>((int64_t{elapsed} + 990) / 1000);
 }
 
-bool FeedDownloader::ObtainXML(const QString& url, const ProxyConfig& proxy,
-                               FeedState& state) const {
+bool FeedDownloader::ObtainXML(const QString& url, const ProxyConfig& proxy, FeedState& state) const {
   try {
     const uint32_t startTick = clock_.Now();
     state.FeedText.clear();

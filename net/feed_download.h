@@ -48,8 +48,7 @@ int32_t DurationSeconds(uint32_t startTick, uint32_t endTick);
 
 class FeedDownloader {
  public:
-  explicit FeedDownloader(const TickClock& clock, DownloadLimits limits = {})
-      : clock_(clock), limits_(limits) {}
+  explicit FeedDownloader(const TickClock& clock, DownloadLimits limits = {}) : clock_(clock), limits_(limits) {}
 
   // A descriptor that becomes readable when the program is asked to end and stays so
   // (on Windows a socket): a download under way then stops at once, and one started

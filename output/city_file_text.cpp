@@ -30,8 +30,7 @@ void AppendLine(QString& out, QStringView prefix, QStringView key, QStringView v
   line.Add(u"\r\n");
 }
 
-void AppendIconLine(QString& out, QStringView prefix, QStringView key, QStringView iconPrefix,
-                    QStringView value) {
+void AppendIconLine(QString& out, QStringView prefix, QStringView key, QStringView iconPrefix, QStringView value) {
   LineAppender line(out, prefix.size() + key.size() + iconPrefix.size() + 2 * value.size() + 13);
   line.Add(prefix);
   line.Add(key);
@@ -59,8 +58,7 @@ void AppendDailyExtras(QString& out, const XmlNode& node, QStringView prefix) {
     AppendLine(out, prefix, u"level_before_isolation", before->Value);
     AppendIconLine(out, prefix, u"icon_before_isolation", QStringView(), before->Value);
   }
-  if (const XmlAttribute* diff = node.FindAttribute(u"level-diff"))
-    AppendLine(out, prefix, u"level_diff", diff->Value);
+  if (const XmlAttribute* diff = node.FindAttribute(u"level-diff")) AppendLine(out, prefix, u"level_diff", diff->Value);
 }
 
 // "hourly_07_": at least two digits, more from 100 on.

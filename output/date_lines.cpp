@@ -80,11 +80,9 @@ void CivilFromDays(int64_t z, CalendarMoment& out) {
 std::optional<CalendarMoment> ScanFeedDate(QStringView text) {
   CalendarMoment m;
   qsizetype pos = 0;
-  if (!ScanNumber(text, pos, m.Year) || !ScanLiteral(text, pos, u'-') ||
-      !ScanNumber(text, pos, m.Month) || !ScanLiteral(text, pos, u'-') ||
-      !ScanNumber(text, pos, m.Day) || !ScanLiteral(text, pos, u'T') ||
-      !ScanNumber(text, pos, m.Hour) || !ScanLiteral(text, pos, u':') ||
-      !ScanNumber(text, pos, m.Minute)) {
+  if (!ScanNumber(text, pos, m.Year) || !ScanLiteral(text, pos, u'-') || !ScanNumber(text, pos, m.Month) ||
+      !ScanLiteral(text, pos, u'-') || !ScanNumber(text, pos, m.Day) || !ScanLiteral(text, pos, u'T') ||
+      !ScanNumber(text, pos, m.Hour) || !ScanLiteral(text, pos, u':') || !ScanNumber(text, pos, m.Minute)) {
     return std::nullopt;
   }
   return m;
@@ -98,8 +96,8 @@ bool IsValidMoment(const CalendarMoment& m) {
 }
 
 std::optional<CalendarMoment> FeedToLocal(const CalendarMoment& m, int64_t utcOffsetSeconds) {
-  const int64_t seconds = DaysFromCivil(m.Year, m.Month, m.Day) * kSecondsPerDay + m.Hour * 3600 +
-                          m.Minute * 60 - kFeedOffsetSeconds + utcOffsetSeconds;
+  const int64_t seconds = DaysFromCivil(m.Year, m.Month, m.Day) * kSecondsPerDay + m.Hour * 3600 + m.Minute * 60 -
+                          kFeedOffsetSeconds + utcOffsetSeconds;
   int64_t days = seconds / kSecondsPerDay;
   int64_t secondOfDay = seconds % kSecondsPerDay;
   if (secondOfDay < 0) {

@@ -10,8 +10,7 @@ const QString kReserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
 const QString kEscapedInQuotes = QStringLiteral("\"`$\\");
 
 bool IsKeyChar(QChar c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-         c == u'-';
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
 }
 
 // "Key" or "Key[locale]".
@@ -124,12 +123,23 @@ std::optional<QString> UnescapeString(const QString& raw) {
     }
     if (++i >= raw.size()) return std::nullopt;
     switch (raw[i].unicode()) {
-      case u's': out += u' '; break;
-      case u'n': out += u'\n'; break;
-      case u't': out += u'\t'; break;
-      case u'r': out += u'\r'; break;
-      case u'\\': out += u'\\'; break;
-      default: return std::nullopt;
+      case u's':
+        out += u' ';
+        break;
+      case u'n':
+        out += u'\n';
+        break;
+      case u't':
+        out += u'\t';
+        break;
+      case u'r':
+        out += u'\r';
+        break;
+      case u'\\':
+        out += u'\\';
+        break;
+      default:
+        return std::nullopt;
     }
   }
   return out;
@@ -140,12 +150,18 @@ QString EscapeString(const QString& text) {
   out.reserve(text.size() + 8);
   for (qsizetype i = 0; i < text.size(); ++i) {
     const QChar c = text[i];
-    if (c == u'\\') out += QStringLiteral("\\\\");
-    else if (c == u'\n') out += QStringLiteral("\\n");
-    else if (c == u'\t') out += QStringLiteral("\\t");
-    else if (c == u'\r') out += QStringLiteral("\\r");
-    else if (c == u' ' && i == 0) out += QStringLiteral("\\s");  // would be lost after '='
-    else out += c;
+    if (c == u'\\')
+      out += QStringLiteral("\\\\");
+    else if (c == u'\n')
+      out += QStringLiteral("\\n");
+    else if (c == u'\t')
+      out += QStringLiteral("\\t");
+    else if (c == u'\r')
+      out += QStringLiteral("\\r");
+    else if (c == u' ' && i == 0)
+      out += QStringLiteral("\\s");  // would be lost after '='
+    else
+      out += c;
   }
   return out;
 }

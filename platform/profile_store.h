@@ -30,8 +30,7 @@ class ProfileStore {
   int32_t GetProfileInt(const QString& section, const QString& name, int32_t defaultValue) const;
   // The stored text (an empty stored text stays empty), or `defaultValue` when absent
   // or not stored as a text.
-  QString GetProfileString(const QString& section, const QString& name,
-                           const QString& defaultValue) const;
+  QString GetProfileString(const QString& section, const QString& name, const QString& defaultValue) const;
 
   // The names of the values the section holds, in no particular order.
   QStringList ValueNames(const QString& section) const;

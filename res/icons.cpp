@@ -6,7 +6,6 @@
 #include <QPixmap>
 #include <QSvgRenderer>
 
-
 // Resources of a static library are linked in only when something refers to them.
 static void InitIconResources() { Q_INIT_RESOURCE(korvalen_icons); }
 

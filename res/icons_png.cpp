@@ -13,7 +13,8 @@ QIcon LoadIconResource(uint32_t id) {
   static const bool initialised = (InitIconResources(), true);
   (void)initialised;
   QIcon icon;
-  for (int size : kIconSizes) icon.addFile(QStringLiteral(":/korvalen/icons/%1/%2.png").arg(id).arg(size), QSize(size, size));
+  for (int size : kIconSizes)
+    icon.addFile(QStringLiteral(":/korvalen/icons/%1/%2.png").arg(id).arg(size), QSize(size, size));
   return icon;
 }
 

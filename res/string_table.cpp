@@ -66,9 +66,7 @@ constexpr std::array<StringEntry, 52> kStrings{{
 
 }  // namespace
 
-std::span<const StringEntry> ProgramStringTable() {
-  return kStrings;
-}
+std::span<const StringEntry> ProgramStringTable() { return kStrings; }
 
 QString LookupText(std::span<const StringEntry> table, uint32_t id) {
   for (const StringEntry& entry : table) {

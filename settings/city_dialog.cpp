@@ -10,8 +10,7 @@
 
 namespace korvalen {
 
-CCityDlg::CCityDlg(QWidget* owner, const QList<Region>& regions)
-    : QDialog(owner), regions_(regions) {
+CCityDlg::CCityDlg(QWidget* owner, const QList<Region>& regions) : QDialog(owner), regions_(regions) {
   setObjectName(QStringLiteral("315"));
   setWindowTitle(QStringLiteral("Выберите город"));
   setModal(true);

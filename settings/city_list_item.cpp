@@ -25,9 +25,7 @@ int32_t CityListItem::Id() const { return data(kCityIdRole).toInt(); }
 
 bool CityListItem::Kept() const { return data(kCityKeptRole).toBool(); }
 
-bool CityListItem::operator<(const QListWidgetItem& other) const {
-  return CityLabelLess(text(), other.text());
-}
+bool CityListItem::operator<(const QListWidgetItem& other) const { return CityLabelLess(text(), other.text()); }
 
 bool CityLabelLess(const QString& left, const QString& right) {
   // One collator per thread: building one per comparison costs more than the compare.

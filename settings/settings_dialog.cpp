@@ -56,8 +56,7 @@ void CSettingsDlg::OnInitDialog() {
 
 void CSettingsDlg::ListConfiguredCities() {
   for (int32_t id : Values.Cities) {
-    const auto region = std::find_if(Regions.cbegin(), Regions.cend(),
-                                     [id](const Region& r) { return r.Id == id; });
+    const auto region = std::find_if(Regions.cbegin(), Regions.cend(), [id](const Region& r) { return r.Id == id; });
     if (region != Regions.cend()) {
       CityList->addItem(CityListItem::ForRegion(*region));
     } else if (id >= 0) {
@@ -120,9 +119,8 @@ void CSettingsDlg::OnBrowseFolder() {
 void CSettingsDlg::OnAddCity() {
   CCityDlg chooser(this, Regions);
   if (chooser.exec() != QDialog::Accepted || chooser.SelectedId <= 0) return;
-  const auto region =
-      std::find_if(Regions.cbegin(), Regions.cend(),
-                   [&chooser](const Region& r) { return r.Id == chooser.SelectedId; });
+  const auto region = std::find_if(Regions.cbegin(), Regions.cend(),
+                                   [&chooser](const Region& r) { return r.Id == chooser.SelectedId; });
   if (region == Regions.cend()) return;
   auto* line = CityListItem::ForRegion(*region);
   CityList->addItem(line);
@@ -139,8 +137,6 @@ void CSettingsDlg::OnDeleteCity() {
   UpdateDeleteButton();
 }
 
-void CSettingsDlg::UpdateDeleteButton() {
-  DeleteButton->setEnabled(!CityList->selectedItems().isEmpty());
-}
+void CSettingsDlg::UpdateDeleteButton() { DeleteButton->setEnabled(!CityList->selectedItems().isEmpty()); }
 
 }  // namespace korvalen

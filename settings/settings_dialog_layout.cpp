@@ -148,9 +148,9 @@ void CSettingsDlg::BuildControls() {
 }
 
 void CSettingsDlg::SetTabOrder() {
-  const QList<QWidget*> order{UrlBox,     ProxyCheck, ProxyHostBox, ProxyPortBox, PeriodSpin,
-                              FolderBox,  BrowseButton, CityList,   AddButton,    DeleteButton,
-                              RunCheck,   AutostartCheck, OkButton, CancelButton};
+  const QList<QWidget*> order{UrlBox,    ProxyCheck,     ProxyHostBox, ProxyPortBox, PeriodSpin,
+                              FolderBox, BrowseButton,   CityList,     AddButton,    DeleteButton,
+                              RunCheck,  AutostartCheck, OkButton,     CancelButton};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 

@@ -73,15 +73,11 @@ void LoadSettings(Settings& settings, const ProfileStore& profile, const Autosta
                   const QString& exePath) {
   settings.Cities = LoadCities(profile);
   settings.Folder = profile.GetProfileString(kSection, QStringLiteral("Folder"), settings.Folder);
-  settings.Request =
-      profile.GetProfileString(kSection, QStringLiteral("Request"), settings.Request);
+  settings.Request = profile.GetProfileString(kSection, QStringLiteral("Request"), settings.Request);
   settings.PeriodInMin = LoadPeriod(profile, settings.PeriodInMin);
-  settings.ProxyUse =
-      profile.GetProfileInt(kSection, QStringLiteral("ProxyUse"), settings.ProxyUse ? 1 : 0) != 0;
-  settings.ProxyIP =
-      profile.GetProfileString(kSection, QStringLiteral("ProxyIP"), settings.ProxyIP);
-  settings.ProxyPort =
-      profile.GetProfileInt(kSection, QStringLiteral("ProxyPort"), settings.ProxyPort);
+  settings.ProxyUse = profile.GetProfileInt(kSection, QStringLiteral("ProxyUse"), settings.ProxyUse ? 1 : 0) != 0;
+  settings.ProxyIP = profile.GetProfileString(kSection, QStringLiteral("ProxyIP"), settings.ProxyIP);
+  settings.ProxyPort = profile.GetProfileInt(kSection, QStringLiteral("ProxyPort"), settings.ProxyPort);
   settings.Run = profile.GetProfileInt(kSection, QStringLiteral("Run"), settings.Run ? 1 : 0) != 0;
 
   settings.StartWithSystem = false;
@@ -90,8 +86,7 @@ void LoadSettings(Settings& settings, const ProfileStore& profile, const Autosta
   settings.StartWithSystem = registered && SameExecutablePath(*registered, exePath);
 }
 
-void SaveSettings(const Settings& settings, ProfileStore& profile, AutostartList& autostart,
-                  const QString& exePath) {
+void SaveSettings(const Settings& settings, ProfileStore& profile, AutostartList& autostart, const QString& exePath) {
   profile.WriteProfileString(kSection, QStringLiteral("Folder"), settings.Folder);
   profile.WriteProfileString(kSection, QStringLiteral("Request"), settings.Request);
   profile.WriteProfileInt(kSection, QStringLiteral("PeriodInMin"), settings.PeriodInMin);
@@ -101,8 +96,7 @@ void SaveSettings(const Settings& settings, ProfileStore& profile, AutostartList
   profile.WriteProfileInt(kSection, QStringLiteral("Run"), settings.Run ? 1 : 0);
 
   // City%d values at or beyond the new count stay behind; the count hides them.
-  profile.WriteProfileInt(kSection, QStringLiteral("CityCnt"),
-                          static_cast<int32_t>(settings.Cities.size()));
+  profile.WriteProfileInt(kSection, QStringLiteral("CityCnt"), static_cast<int32_t>(settings.Cities.size()));
   for (qsizetype i = 0; i < settings.Cities.size(); ++i)
     profile.WriteProfileInt(kSection, CityName(i), settings.Cities[i]);
 

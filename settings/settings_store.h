@@ -16,8 +16,7 @@ void LoadSettings(Settings& settings, const ProfileStore& profile, const Autosta
 
 // Writes the whole record and registers `exePath` for autostart, or removes the
 // entry, as StartWithSystem says. Failures are not reported.
-void SaveSettings(const Settings& settings, ProfileStore& profile, AutostartList& autostart,
-                  const QString& exePath);
+void SaveSettings(const Settings& settings, ProfileStore& profile, AutostartList& autostart, const QString& exePath);
 
 // Equal paths for the autostart test: A-Z without regard to case, the rest exactly.
 bool SameExecutablePath(const QString& a, const QString& b);

@@ -41,10 +41,10 @@ class TrayMessageSink {
 struct TrayIconRecord {
   TrayMessageSink* Window = nullptr;  // where mouse reports go
   uint32_t IconId = 0;
-  uint32_t Flags = 0;                 // kTrayFlag* bits
+  uint32_t Flags = 0;  // kTrayFlag* bits
   uint32_t CallbackMessage = 0;
-  uint32_t PictureId = 0;             // icon resource shown
-  QString Tip;                        // at most kTrayTipCapacity - 1 units
+  uint32_t PictureId = 0;  // icon resource shown
+  QString Tip;             // at most kTrayTipCapacity - 1 units
 };
 
 class NotificationArea {

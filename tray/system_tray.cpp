@@ -112,9 +112,7 @@ int CSystemTray::HandleTrayMouse(uint32_t iconId, uint32_t event) {
   }
 }
 
-void CSystemTray::SetPopupShower(PopupShower shower) {
-  showPopup_ = shower ? std::move(shower) : PopupShower(Popup);
-}
+void CSystemTray::SetPopupShower(PopupShower shower) { showPopup_ = shower ? std::move(shower) : PopupShower(Popup); }
 
 void CSystemTray::BuildMenu() {
   menu_ = BuildTrayMenu(IDR_MAINFRAME, owner_, {DefaultItem, DefaultByPosition});
@@ -128,8 +126,8 @@ void CSystemTray::BuildMenu() {
     // The command may run a modal dialog or end the program: it runs from the event
     // loop once the menu has closed, and only if it is still enabled then.
     QObject::connect(action, &QAction::triggered, menu_.get(), [this, command] {
-      QMetaObject::invokeMethod(menu_.get(), [this, command] { DeliverCommand(command); },
-                                Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          menu_.get(), [this, command] { DeliverCommand(command); }, Qt::QueuedConnection);
     });
   }
   area_->SetMenu(menu_.get());

@@ -74,8 +74,6 @@ std::optional<uint32_t> DefaultCommand(uint32_t menuId, TrayDefaultItem def) {
 
 bool HasTrayMenu(uint32_t menuId) { return FirstPopup(menuId) != nullptr; }
 
-uint32_t CommandOf(const QAction* action) {
-  return action == nullptr ? 0 : action->data().toUInt();
-}
+uint32_t CommandOf(const QAction* action) { return action == nullptr ? 0 : action->data().toUInt(); }
 
 }  // namespace korvalen

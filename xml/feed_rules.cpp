@@ -9,9 +9,7 @@
 
 namespace korvalen {
 namespace {
-bool IsBlank(QChar c) {
-  return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r';
-}
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\v' || c == u'\f' || c == u'\r'; }
 bool IsDigit(QChar c) { return c >= u'0' && c <= u'9'; }
 }  // namespace
 
@@ -42,8 +40,8 @@ int32_t ReadRegionId(QStringView text) {
   for (; pos < text.size() && IsDigit(text[pos]); ++pos)
     magnitude = std::min(kLimit, magnitude * 10 + (text[pos].unicode() - u'0'));
   const int64_t value = negative ? -magnitude : magnitude;
-  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 namespace {
@@ -59,8 +57,7 @@ XmlElementFilter ConfiguredRegions(const QList<int32_t>& cities) {
     if (IsTopLevel(element)) return IsFirstTopLevel(element);
     if (!IsTopLevel(*element.Parent)) return true;  // inside a region that was kept
     Region region;
-    return element.Parent->Name == u"isolation-info" && ReadRegion(element, region) &&
-           configured->contains(region.Id);
+    return element.Parent->Name == u"isolation-info" && ReadRegion(element, region) && configured->contains(region.Id);
   };
 }
 

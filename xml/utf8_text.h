@@ -14,7 +14,7 @@ class Utf8Text {
   Utf8Text() = default;
   // From UTF-16, where a text is at hand as such; a lone surrogate becomes U+FFFD.
   Utf8Text(QStringView text);  // NOLINT: implicit, a UTF-16 text stands for the same text
-  Utf8Text(const QString& text) : Utf8Text(QStringView(text)) {}  // NOLINT
+  Utf8Text(const QString& text) : Utf8Text(QStringView(text)) {}   // NOLINT
   Utf8Text(const char16_t* text) : Utf8Text(QStringView(text)) {}  // NOLINT
 
   // The bytes as they are when they are strict UTF-8; nullopt when they hold an overlong

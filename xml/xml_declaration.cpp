@@ -23,9 +23,7 @@ qsizetype DeclarationEnd(View text, View mark, View opening, View close) {
 
 }  // namespace
 
-qsizetype XmlDeclarationEnd(QStringView text) {
-  return DeclarationEnd<QStringView>(text, u"\uFEFF", u"<?xml", u"?>");
-}
+qsizetype XmlDeclarationEnd(QStringView text) { return DeclarationEnd<QStringView>(text, u"\uFEFF", u"<?xml", u"?>"); }
 
 qsizetype XmlDeclarationEnd(QByteArrayView utf8) {
   return DeclarationEnd<QByteArrayView>(utf8, "\xEF\xBB\xBF", "<?xml", "?>");

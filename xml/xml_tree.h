@@ -28,14 +28,14 @@ class XmlNode {
   XmlNode(const XmlNode&) = delete;
   XmlNode& operator=(const XmlNode&) = delete;
 
-  QString Name;                    // local name; empty for the document
-  QString Text;                    // character data directly inside, joined in document order
-  XmlNode* Parent = nullptr;       // not owning; null for the document
-  XmlDocument* Document = nullptr; // not owning
-  uint32_t Id = 0;                 // position in Document->Nodes
+  QString Name;                          // local name; empty for the document
+  QString Text;                          // character data directly inside, joined in document order
+  XmlNode* Parent = nullptr;             // not owning; null for the document
+  XmlDocument* Document = nullptr;       // not owning
+  uint32_t Id = 0;                       // position in Document->Nodes
   std::vector<XmlAttribute> Attributes;  // held in place: a feed has millions of them
   std::vector<std::unique_ptr<XmlNode>> Children;
-  bool Closed = false;             // its end tag (or self-closing tag) was read
+  bool Closed = false;  // its end tag (or self-closing tag) was read
 
   // Appends a new child element, numbered next in the document. Never null.
   XmlNode* AddChild(const QString& name);

@@ -123,8 +123,7 @@ int32_t XmlTreeBuilder::Build(QByteArray text, qsizetype start, const XmlElement
 
 int32_t XmlTreeBuilder::ReadInput(XmlDocument& document) {
   served_ = 0;
-  if (xmlReaderNewIO(reader_, ReadChunk, nullptr, this, nullptr, "UTF-8", kReaderOptions) != 0)
-    return kXmlAttachFailed;
+  if (xmlReaderNewIO(reader_, ReadChunk, nullptr, this, nullptr, "UTF-8", kReaderOptions) != 0) return kXmlAttachFailed;
   xmlTextReaderSetStructuredErrorHandler(reader_, OnParserError, this);
   names_.clear();
   return ReadNodes(document.Break);
@@ -197,7 +196,8 @@ size_t XmlTreeBuilder::OffsetOf(int32_t line, int32_t column) const {
 
 bool XmlTreeBuilder::LoadInput(QByteArray text, qsizetype start) {
   // The reader counts its input in int; a larger text is refused rather than truncated.
-  if (text.size() - start > std::numeric_limits<int>::max() - qsizetype{kOpenSize} - qsizetype{kCloseSize}) return false;
+  if (text.size() - start > std::numeric_limits<int>::max() - qsizetype{kOpenSize} - qsizetype{kCloseSize})
+    return false;
   text_ = std::move(text);
   body_ = std::string_view(text_.constData() + start, static_cast<size_t>(text_.size() - start));
   cut_ = false;
@@ -239,10 +239,17 @@ int32_t XmlTreeBuilder::ReadNodes(XmlBreak& stop) {
     if (current_ == nullptr) return kXmlMismatch;
     int32_t result = 0;
     switch (xmlTextReaderNodeType(reader_)) {
-      case XML_READER_TYPE_ELEMENT: result = OnStartElement(); break;
-      case XML_READER_TYPE_TEXT: result = OnText(); break;
-      case XML_READER_TYPE_END_ELEMENT: result = OnEndElement(); break;
-      default: break;  // white space, CDATA, comments, processing instructions
+      case XML_READER_TYPE_ELEMENT:
+        result = OnStartElement();
+        break;
+      case XML_READER_TYPE_TEXT:
+        result = OnText();
+        break;
+      case XML_READER_TYPE_END_ELEMENT:
+        result = OnEndElement();
+        break;
+      default:
+        break;  // white space, CDATA, comments, processing instructions
     }
     if (result != 0) return result;
     if (stop_pass_) {

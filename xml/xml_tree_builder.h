@@ -19,11 +19,11 @@ struct _xmlError;
 namespace korvalen {
 
 // Result codes of a pass besides 0 (success or the parser's own stop).
-inline constexpr int32_t kXmlMismatch = 1;         // end tag of another name, or a node after the wrapper
-inline constexpr int32_t kXmlNoReader = -1;        // the reader could not be created
-inline constexpr int32_t kXmlAttachFailed = -2;    // the reader refused the new input
-inline constexpr int32_t kXmlNoName = -3;          // the reader gave no local name
-inline constexpr int32_t kXmlNoValue = -4;         // the reader gave no value
+inline constexpr int32_t kXmlMismatch = 1;       // end tag of another name, or a node after the wrapper
+inline constexpr int32_t kXmlNoReader = -1;      // the reader could not be created
+inline constexpr int32_t kXmlAttachFailed = -2;  // the reader refused the new input
+inline constexpr int32_t kXmlNoName = -3;        // the reader gave no local name
+inline constexpr int32_t kXmlNoValue = -4;       // the reader gave no value
 
 class XmlTreeBuilder {
  public:
@@ -73,11 +73,11 @@ class XmlTreeBuilder {
   QByteArray text_;        // holds the caller's bytes while the pass runs
   std::string_view body_;  // the part of text_ that is read
   bool cut_ = false;
-  size_t served_ = 0;      // bytes of the input handed to the reader so far
+  size_t served_ = 0;  // bytes of the input handed to the reader so far
   XmlNode* current_ = nullptr;
-  size_t crowded_at_ = 0;     // where the input was cut before a crowded element, or npos
+  size_t crowded_at_ = 0;  // where the input was cut before a crowded element, or npos
   bool parser_failed_ = false;
-  XmlBreak parser_error_;     // the parser's first fatal error of the pass
+  XmlBreak parser_error_;  // the parser's first fatal error of the pass
   int32_t parser_error_column_ = 0;
   bool before_wrapper_ = true;
   const XmlElementFilter* keep_ = nullptr;

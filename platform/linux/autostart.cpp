@@ -33,12 +33,10 @@ std::optional<QString> Value(const QMap<QString, QString>& keys, const QString& 
 
 }  // namespace
 
-AutostartList::AutostartList(const QString& configHome)
-    : folder_(configHome + QStringLiteral("/autostart")) {}
+AutostartList::AutostartList(const QString& configHome) : folder_(configHome + QStringLiteral("/autostart")) {}
 
 QString AutostartList::EntryPath(const QString& name) const {
-  if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') ||
-      name.contains(QChar(0)))
+  if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(QChar(0)))
     return QString();
   return folder_ + u'/' + name + QStringLiteral(".desktop");
 }
@@ -70,10 +68,9 @@ bool AutostartList::Register(const QString& name, const QString& exePath) {
   if (path.isEmpty() || exePath.isEmpty()) return false;
   if (!QDir().mkpath(folder_)) return false;
 
-  const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") +
-                       desktop_entry::EscapeString(name) + QStringLiteral("\nExec=") +
-                       desktop_entry::EscapeString(desktop_entry::QuoteExecArgument(exePath)) +
-                       u'\n';
+  const QString text = QStringLiteral("[Desktop Entry]\nType=Application\nName=") + desktop_entry::EscapeString(name) +
+                       QStringLiteral("\nExec=") +
+                       desktop_entry::EscapeString(desktop_entry::QuoteExecArgument(exePath)) + u'\n';
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
   const QByteArray bytes = text.toUtf8();

@@ -15,8 +15,7 @@ constexpr char kOffscreen[] = "offscreen";
 // Qt's own choice when nothing names one: Wayland in a Wayland session (except GNOME's,
 // where Qt prefers X11), else X11.
 QByteArray QtDefaultPlatforms() {
-  const bool waylandSession =
-      qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+  const bool waylandSession = qEnvironmentVariableIsSet("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
   const bool gnome = qgetenv("XDG_CURRENT_DESKTOP").toLower().contains("gnome") ||
                      qgetenv("XDG_SESSION_DESKTOP").toLower().contains("gnome");
   return waylandSession && !gnome ? QByteArray("wayland;xcb") : QByteArray("xcb");
@@ -77,8 +76,7 @@ void HoldPlatformMessages(QtMsgType type, const QMessageLogContext& context, con
 
 bool ChoosePlatformWithoutDisplay() {
   const QByteArray chosen = qgetenv("QT_QPA_PLATFORM").trimmed();
-  if (chosen.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") &&
-      qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+  if (chosen.isEmpty() && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
     DebugOutput(QStringLiteral("Korvalen - no display, running without a tray icon\n"));
     qputenv("QT_QPA_PLATFORM", kOffscreen);
     return true;

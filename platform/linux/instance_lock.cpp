@@ -40,8 +40,8 @@ bool InstanceLock::Acquire() {
     const int error = errno;
     ::close(fd);
     if (error == EADDRINUSE) return false;
-    DebugOutput(QStringLiteral("Korvalen::InstanceLock - bind failed: %1\n")
-                    .arg(QString::fromLocal8Bit(std::strerror(error))));
+    DebugOutput(
+        QStringLiteral("Korvalen::InstanceLock - bind failed: %1\n").arg(QString::fromLocal8Bit(std::strerror(error))));
     return true;
   }
   native_ = fd;

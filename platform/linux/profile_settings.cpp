@@ -38,8 +38,7 @@ std::optional<int32_t> AsInt32(const QVariant& value) {
     default:
       return std::nullopt;
   }
-  if (!ok || number < std::numeric_limits<int32_t>::min() ||
-      number > std::numeric_limits<int32_t>::max())
+  if (!ok || number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max())
     return std::nullopt;
   return static_cast<int32_t>(number);
 }
@@ -66,8 +65,8 @@ std::optional<int32_t> ProfileSettings::Int(const QString& section, const QStrin
   const QVariant value = store_->Settings.value(Key(section, name));
   if (!value.isValid()) return std::nullopt;
   if (std::optional<int32_t> number = AsInt32(value)) return number;
-  DebugOutput(QStringLiteral("Korvalen::GetProfileInt - '%1' is not a number: '%2'\n")
-                  .arg(Key(section, name), AsText(value)));
+  DebugOutput(
+      QStringLiteral("Korvalen::GetProfileInt - '%1' is not a number: '%2'\n").arg(Key(section, name), AsText(value)));
   return std::nullopt;
 }
 

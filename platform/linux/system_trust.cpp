@@ -29,8 +29,7 @@ X509_STORE* SystemTrustStore(const char* caFile, const char* caPath) {
   const std::string path = caPath != nullptr ? caPath : "";
   struct stat stamp {};
   if (!file.empty()) ::stat(file.c_str(), &stamp);
-  if (loaded.store != nullptr && loaded.file == file && loaded.path == path &&
-      SameFile(loaded.stamp, stamp)) {
+  if (loaded.store != nullptr && loaded.file == file && loaded.path == path && SameFile(loaded.stamp, stamp)) {
     return loaded.store;
   }
   X509_STORE* store = X509_STORE_new();

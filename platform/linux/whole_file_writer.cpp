@@ -34,8 +34,7 @@ int WriteAll(int fd, const QByteArray& bytes) {
 int WriteWholeFile(const QString& path, const QByteArray& bytes) {
   const QByteArray native = QFile::encodeName(path);
   if (::unlink(native.constData()) != 0 && errno != ENOENT) return errno;
-  const int fd =
-      ::open(native.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_WRONLY | O_CLOEXEC, 0644);
+  const int fd = ::open(native.constData(), O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_WRONLY | O_CLOEXEC, 0644);
   if (fd < 0) return errno;
   int error = WriteAll(fd, bytes);
   // close() reports delayed write errors (NFS, quotas); its EINTR still closes the file.

@@ -19,8 +19,7 @@ std::optional<std::vector<BYTE>> ReadTyped(const QString& keyPath, const QString
   for (int attempt = 0; attempt < 3; ++attempt) {
     DWORD type = 0;
     DWORD bytes = 0;
-    if (RegQueryValueExW(key.get(), value.c_str(), nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS ||
-        type != wanted)
+    if (RegQueryValueExW(key.get(), value.c_str(), nullptr, &type, nullptr, &bytes) != ERROR_SUCCESS || type != wanted)
       return std::nullopt;
     std::vector<BYTE> data(bytes);
     const LSTATUS status = RegQueryValueExW(key.get(), value.c_str(), nullptr, &type, data.data(), &bytes);

@@ -20,10 +20,9 @@ bool MakeWakePair(SOCKET& readEnd, SOCKET& writeEnd) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   int length = sizeof address;
-  const bool listening = listener != INVALID_SOCKET &&
-                         bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                         getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
-                         listen(listener, 1) == 0;
+  const bool listening =
+      listener != INVALID_SOCKET && bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0 && listen(listener, 1) == 0;
   if (listening) {
     writeEnd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (writeEnd != INVALID_SOCKET && connect(writeEnd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0)

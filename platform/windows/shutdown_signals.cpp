@@ -57,7 +57,7 @@ struct ShutdownSignals::Sources {
   DWORD frameThreadId = 0;
   std::thread frameThread;
   HWND frameWindow = nullptr;
-  HWND uiWindow = nullptr;  // the same window on the user-interface thread, when its own thread got none
+  HWND uiWindow = nullptr;     // the same window on the user-interface thread, when its own thread got none
   HANDLE quitEvent = nullptr;  // auto-reset, named
   HANDLE quitWait = nullptr;
 };

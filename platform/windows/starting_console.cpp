@@ -17,9 +17,7 @@ bool Connected(DWORD stream) {
 // Wine leaves a GUI program attached to its parent's console (without handles to it),
 // which makes the attachment refuse with ERROR_ACCESS_DENIED: the console is there all
 // the same.
-bool ParentConsole() {
-  return AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED;
-}
+bool ParentConsole() { return AttachConsole(ATTACH_PARENT_PROCESS) || GetLastError() == ERROR_ACCESS_DENIED; }
 
 }  // namespace
 

@@ -8,9 +8,7 @@ namespace korvalen {
 
 inline std::wstring Wide(const QString& text) { return text.toStdWString(); }
 
-inline QString FromWide(const wchar_t* text, qsizetype length) {
-  return QString::fromWCharArray(text, length);
-}
+inline QString FromWide(const wchar_t* text, qsizetype length) { return QString::fromWCharArray(text, length); }
 
 // The system's text of an error code, without the line break it ends with.
 QString SystemErrorText(unsigned long code);

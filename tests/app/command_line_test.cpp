@@ -30,8 +30,7 @@ TEST_P(CommandLineParse, ChoosesTheAction) {
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineParse,
-    testing::Values(ParseCase{"None", {}, CommandAction::Run},
-                    ParseCase{"Help", {"--help"}, CommandAction::Help},
+    testing::Values(ParseCase{"None", {}, CommandAction::Run}, ParseCase{"Help", {"--help"}, CommandAction::Help},
                     ParseCase{"ShortHelp", {"-h"}, CommandAction::Help},
                     ParseCase{"HelpAll", {"--help-all"}, CommandAction::Help},
                     ParseCase{"Version", {"--version"}, CommandAction::Version},
@@ -71,7 +70,8 @@ class ProgramRun : public testing::Test {
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
     env.remove(QStringLiteral("SESSION_MANAGER"));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral("unshare"), QStringList{QStringLiteral("--net"), QStringLiteral(KORVALEN_PROGRAM)} + args);
+    process.start(QStringLiteral("unshare"),
+                  QStringList{QStringLiteral("--net"), QStringLiteral(KORVALEN_PROGRAM)} + args);
     if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit) {
       process.kill();
       process.waitForFinished();
@@ -95,7 +95,8 @@ TEST_F(ProgramRun, HelpAndVersionAnswerOnStdout) {
 }
 
 TEST_F(ProgramRun, QtTakesTheSessionManagersArguments) {
-  const ProgramResult run = Start({QStringLiteral("-session"), QStringLiteral("10d2e4a_1"), QStringLiteral("--version")});
+  const ProgramResult run =
+      Start({QStringLiteral("-session"), QStringLiteral("10d2e4a_1"), QStringLiteral("--version")});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
   EXPECT_EQ(run.Stdout, QStringLiteral("korvalen " KORVALEN_VERSION "\n"));
 }

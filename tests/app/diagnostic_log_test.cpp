@@ -22,8 +22,9 @@ TEST(DiagnosticLog, NewestFirstWithoutTheBlankLinesAround) {
   log.Add(QStringLiteral("\nKorvalen::RemoveFile '/out/city2.tmp' - Was not renamed yet !!!\n\n"), kAt.addSecs(1));
   log.Add(QStringLiteral("first\nsecond\n"), kAt.addSecs(2));
   log.Add(QStringLiteral("\n\n"), kAt.addSecs(3));
-  EXPECT_EQ(Texts(log), (QStringList{"second", "first", "Korvalen::RemoveFile '/out/city2.tmp' - Was not renamed yet !!!",
-                                     "Korvalen::SaveCityInfo #213"}));
+  EXPECT_EQ(Texts(log),
+            (QStringList{"second", "first", "Korvalen::RemoveFile '/out/city2.tmp' - Was not renamed yet !!!",
+                         "Korvalen::SaveCityInfo #213"}));
   EXPECT_EQ(log.Lines().first().Time, kAt.addSecs(2));
   EXPECT_EQ(log.Lines().last().Time, kAt);
   EXPECT_EQ(log.Generation(), 4u);

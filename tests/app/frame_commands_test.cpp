@@ -107,10 +107,8 @@ TEST_P(CommandStateTest, RunsStartAndStopOnlyWhenEnabled) {
 }
 
 const CommandCase kCommandCases[] = {
-    {RunState::Stopped, true, false, true, true},
-    {RunState::Running, false, true, false, true},
-    {RunState::Working, false, true, false, true},
-    {RunState::Error, true, false, true, true},
+    {RunState::Stopped, true, false, true, true},         {RunState::Running, false, true, false, true},
+    {RunState::Working, false, true, false, true},        {RunState::Error, true, false, true, true},
     {static_cast<RunState>(9), false, false, true, true},
 };
 

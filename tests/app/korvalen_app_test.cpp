@@ -107,7 +107,6 @@ struct SignalCase {
 };
 void PrintTo(const SignalCase& c, std::ostream* os) { *os << c.name; }
 
-
 class KorvalenAppSignalTest : public KorvalenAppTest, public testing::WithParamInterface<SignalCase> {};
 
 TEST_P(KorvalenAppSignalTest, EndsTheOrderlyWay) {

@@ -89,18 +89,23 @@ INSTANTIATE_TEST_SUITE_P(
                 CityAirState::Stale, "устарело: нет в ленте"},
         RowCase{"AcquisitionErrorForTwoPeriods", true, 60 * kMinute, 30 * kMinute, "Couldn't connect to server",
                 CityAirState::Stale, "устарело: Couldn't connect to server"},
-        RowCase{"NeverPublishedForTwoPeriods", true, 21 * kMinute, std::nullopt, {}, CityAirState::Stale,
+        RowCase{"NeverPublishedForTwoPeriods",
+                true,
+                21 * kMinute,
+                std::nullopt,
+                {},
+                CityAirState::Stale,
                 "устарело: не опубликован"},
-        RowCase{"JustSwitchedOnCountsAnew", true, kMinute, 90 * kMinute, "not in the feed",
-                CityAirState::NotUpdated, "не обновлён: нет в ленте"},
+        RowCase{"JustSwitchedOnCountsAnew", true, kMinute, 90 * kMinute, "not in the feed", CityAirState::NotUpdated,
+                "не обновлён: нет в ленте"},
         RowCase{"NotYetPublished", true, kMinute, std::nullopt, {}, CityAirState::Waiting, "ожидает публикации"},
-        RowCase{"StoppedIsNeverStale", false, 60 * kMinute, 50 * kMinute, "not in the feed",
-                CityAirState::NotUpdated, "не обновлён: нет в ленте"}));
+        RowCase{"StoppedIsNeverStale", false, 60 * kMinute, 50 * kMinute, "not in the feed", CityAirState::NotUpdated,
+                "не обновлён: нет в ленте"}));
 
 // The window and --status must never disagree about a city.
 TEST(OnAirView, StaleRowsAreTheCitiesStatusNamesCritical) {
-  const StatusRecord record = Record(60 * kMinute, {City(1, kMinute), City(99999, 25 * kMinute, "not in the feed"),
-                                                    City(3, 19 * kMinute)});
+  const StatusRecord record =
+      Record(60 * kMinute, {City(1, kMinute), City(99999, 25 * kMinute, "not in the feed"), City(3, 19 * kMinute)});
   const CityFiles files;
   OnAirSources sources{&record, &files, QStringLiteral("/out"), true};
   sources.StatusClock = NowOf();
@@ -122,9 +127,11 @@ TEST(OnAirView, StaleRowsAreTheCitiesStatusNamesCritical) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(StatusToJson(written));
   file.close();
-  const StatusReport report = CheckStatus(path, kNow, BootTime{QStringLiteral("boot"), 100 * kMinute}, OwnProgramName());
+  const StatusReport report =
+      CheckStatus(path, kNow, BootTime{QStringLiteral("boot"), 100 * kMinute}, OwnProgramName());
   EXPECT_EQ(report.ExitCode, kStatusCritical);
-  EXPECT_TRUE(report.Text.startsWith(QStringLiteral("KORVALEN CRITICAL - stale data on air: city99999.txt (not in the feed)\n")))
+  EXPECT_TRUE(report.Text.startsWith(
+      QStringLiteral("KORVALEN CRITICAL - stale data on air: city99999.txt (not in the feed)\n")))
       << report.Text.toStdString();
 }
 
@@ -132,11 +139,11 @@ TEST(OnAirView, LabelAndLevelComeFromTheFilesOnAir) {
   QTemporaryDir dir;
   test::DebugCapture quiet;
   CityFiles files;
-  const Utf8Text feed(QByteArrayLiteral(
-      "<isolation-info>"
-      "<index region-id=\"213\" region-title=\"Москва\" level=\"2.5\"/>"
-      "<index region-id=\"2\" region-title=\"Санкт-Петербург\"/>"
-      "</isolation-info>"));
+  const Utf8Text feed(
+      QByteArrayLiteral("<isolation-info>"
+                        "<index region-id=\"213\" region-title=\"Москва\" level=\"2.5\"/>"
+                        "<index region-id=\"2\" region-title=\"Санкт-Петербург\"/>"
+                        "</isolation-info>"));
   ASSERT_TRUE(ProcessFeed(feed, {213, 2}, dir.path(), files));
   ASSERT_EQ(files.PublishPending().size(), 2);
   // Written again with another level but not yet published: the file on air says 2.5.

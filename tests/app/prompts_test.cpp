@@ -68,8 +68,10 @@ TEST_P(YesNoTest, AsksWithTheQuestionBoxAndReturnsTheAnswer) {
   EXPECT_EQ(seen.title, QStringLiteral("Korvalen"));
   EXPECT_EQ(seen.text, text);
   EXPECT_EQ(seen.icon, QMessageBox::Question);
-  if (russian_) EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет")}));
-  else EXPECT_EQ(seen.buttons.size(), 2);
+  if (russian_)
+    EXPECT_EQ(seen.buttons, (QStringList{QStringLiteral("Да"), QStringLiteral("Нет")}));
+  else
+    EXPECT_EQ(seen.buttons.size(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, YesNoTest,

@@ -23,9 +23,7 @@ const QString kError = QStringLiteral("Korvalen\nERROR state");
 constexpr uint32_t kMinute = 60'000;
 
 // Keeps the final name of a city file from being replaced: a non-empty directory there.
-void BlockFinalName(const QString& finalPath) {
-  ASSERT_TRUE(QDir().mkpath(finalPath + QStringLiteral("/held")));
-}
+void BlockFinalName(const QString& finalPath) { ASSERT_TRUE(QDir().mkpath(finalPath + QStringLiteral("/held"))); }
 void UnblockFinalName(const QString& finalPath) { ASSERT_TRUE(QDir(finalPath).removeRecursively()); }
 
 using RunCycleTest = FrameTest;
@@ -77,8 +75,8 @@ TEST_F(RunCycleTest, AcquisitionWritesTheConfiguredCitiesIntoTheFolder) {
   const QByteArray bytes = file.readAll();
   ASSERT_GE(bytes.size(), 2);
   EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
-  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                                          (bytes.size() - 2) / 2);
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
   EXPECT_TRUE(text.contains(QStringLiteral("Москва"))) << text.toStdString();
 }
 
@@ -89,13 +87,14 @@ struct FailureCase {
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-
 class AcquisitionFailureTest : public FrameTest, public testing::WithParamInterface<FailureCase> {};
 
 TEST_P(AcquisitionFailureTest, ShowsErrorUntilStartBringsANewAttempt) {
   const FailureCase& c = GetParam();
-  if (c.status == 200) ServeFeed(c.body);
-  else ServeStatus(c.status);
+  if (c.status == 200)
+    ServeFeed(c.body);
+  else
+    ServeStatus(c.status);
   CMainFrame& frame = Create();
   AdvanceAndTick(1000);
   ASSERT_EQ(Downloads(), 1u);
@@ -366,8 +365,9 @@ TEST_F(RunCycleTest, AnIconLostWithTheShellIsAddedAgainShowingTheState) {
   EXPECT_EQ(area.tips, (std::vector<QString>{kRunning0})) << "the new icon shows the state at once";
   EXPECT_EQ(area.pictures, (std::vector<uint32_t>{IDI_RUNNING}));
   EXPECT_EQ(debug.Lines(),
-            (QStringList{QStringLiteral("Korvalen::AddToTray - the notification area was made anew without the icon\n"),
-                         QStringLiteral("Korvalen::AddToTray - the icon is in the tray at try 3: the tray host came late\n")}));
+            (QStringList{
+                QStringLiteral("Korvalen::AddToTray - the notification area was made anew without the icon\n"),
+                QStringLiteral("Korvalen::AddToTray - the icon is in the tray at try 3: the tray host came late\n")}));
   AdvanceAndTick(1000);
   EXPECT_EQ(area.adds, 4) << "no add once the icon is back";
 }

@@ -205,8 +205,7 @@ struct RestartCase {
   int32_t proxyPort;
 };
 
-class SettingsCommandRestart : public SettingsCommandTest,
-                               public testing::WithParamInterface<RestartCase> {};
+class SettingsCommandRestart : public SettingsCommandTest, public testing::WithParamInterface<RestartCase> {};
 
 TEST_P(SettingsCommandRestart, WarnsThenAsksForARestartAndQuitsWithCodeOne) {
   const RestartCase& c = GetParam();
@@ -216,8 +215,8 @@ TEST_P(SettingsCommandRestart, WarnsThenAsksForARestartAndQuitsWithCodeOne) {
     c.edit(dialog);
     ClickOk(dialog);
   });
-  EXPECT_EQ(events, (EventLog{QStringLiteral("warn:") + LoadText(IDS_RESTART_NEEDED),
-                              QStringLiteral("restart"), QStringLiteral("quit:1")}));
+  EXPECT_EQ(events, (EventLog{QStringLiteral("warn:") + LoadText(IDS_RESTART_NEEDED), QStringLiteral("restart"),
+                              QStringLiteral("quit:1")}));
   EXPECT_EQ(LoadText(IDS_RESTART_NEEDED),
             QStringLiteral("Нужно перезапустить приложение, чтобы применились новые настройки"));
   // Saved before the quit, so the new instance reads them.
@@ -230,19 +229,19 @@ TEST_P(SettingsCommandRestart, WarnsThenAsksForARestartAndQuitsWithCodeOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     RestartFields, SettingsCommandRestart,
-    testing::Values(
-        RestartCase{"ProxySwitchedOn", [](CSettingsDlg& d) { Control<QCheckBox>(d, "1011").click(); },
-                    true, QStringLiteral("localhost"), 8080},
-        RestartCase{"AnotherPortWhileTheProxyStaysOff",
-                    [](CSettingsDlg& d) {
-                      Control<QCheckBox>(d, "1011").click();  // the box takes text only when on
-                      Control<QLineEdit>(d, "1013").setText(QStringLiteral("3128"));
-                      Control<QCheckBox>(d, "1011").click();
-                    },
-                    false, QStringLiteral("localhost"), 3128},
-        RestartCase{"AnotherHostWhileTheProxyStaysOff",
-                    [](CSettingsDlg& d) { Control<QLineEdit>(d, "1012").setText(QStringLiteral("Localhost")); },
-                    false, QStringLiteral("Localhost"), 8080}),
+    testing::Values(RestartCase{"ProxySwitchedOn", [](CSettingsDlg& d) { Control<QCheckBox>(d, "1011").click(); }, true,
+                                QStringLiteral("localhost"), 8080},
+                    RestartCase{"AnotherPortWhileTheProxyStaysOff",
+                                [](CSettingsDlg& d) {
+                                  Control<QCheckBox>(d, "1011").click();  // the box takes text only when on
+                                  Control<QLineEdit>(d, "1013").setText(QStringLiteral("3128"));
+                                  Control<QCheckBox>(d, "1011").click();
+                                },
+                                false, QStringLiteral("localhost"), 3128},
+                    RestartCase{
+                        "AnotherHostWhileTheProxyStaysOff",
+                        [](CSettingsDlg& d) { Control<QLineEdit>(d, "1012").setText(QStringLiteral("Localhost")); },
+                        false, QStringLiteral("Localhost"), 8080}),
     [](const testing::TestParamInfo<RestartCase>& info) { return std::string(info.param.name); });
 
 // Each field of the dialog, changed there, must reach the frame, the saved profile and
@@ -306,74 +305,76 @@ TEST_P(SettingsCommandRoundTrip, ReachesTheFrameTheProfileAndTheWork) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryField, SettingsCommandRoundTrip,
-    testing::Values(
-        FieldCase{"Run", [](CSettingsDlg& d, auto&) { Control<QCheckBox>(d, "1010").click(); },
-                  [](Settings& s, auto&) { s.Run = true; }, false,
-                  [](SettingsCommandRoundTrip& t, CMainFrame&) {
-                    // The next start acquires from its first tick.
-                    CMainFrame& next = t.Reloaded();
-                    EXPECT_TRUE(next.Active);
-                    next.OnTimer(next.TimerId);
-                    EXPECT_TRUE(t.Written(t.DialogFolder(), 213));
-                  }},
-        FieldCase{"StartWithSystem", [](CSettingsDlg& d, auto&) { Control<QCheckBox>(d, "1009").click(); },
-                  [](Settings& s, auto&) { s.StartWithSystem = true; }, false,
-                  [](SettingsCommandRoundTrip& t, CMainFrame&) {
-                    EXPECT_EQ(t.Autostart().RegisteredCommand(QStringLiteral("Korvalen")),
-                              std::optional<QString>(SettingsCommandRoundTrip::ExePath()));
-                  }},
-        FieldCase{"PeriodInMin", [](CSettingsDlg& d, auto&) { Control<QSpinBox>(d, "1015").setValue(3); },
-                  [](Settings& s, auto&) { s.PeriodInMin = 3; }, false,
-                  [](SettingsCommandRoundTrip& t, CMainFrame& frame) {
-                    t.StartAndTick(frame);
-                    const size_t after = t.Downloads();
-                    t.clock.Advance(3 * 60'000 - 1000);
-                    frame.OnTimer(frame.TimerId);
-                    EXPECT_EQ(t.Downloads(), after) << "before the three minutes are over";
-                    t.clock.Advance(2000);
-                    frame.OnTimer(frame.TimerId);
-                    EXPECT_EQ(t.Downloads(), after + 1) << "three minutes, not ten";
-                  }},
-        FieldCase{"Folder",
-                  [](CSettingsDlg& d, SettingsCommandRoundTrip& t) {
-                    d.ChooseFile = [&t](QWidget*, const QString&) {
-                      return t.OtherFolder() + QStringLiteral("index.txt");
-                    };
-                    Control<QPushButton>(d, "1003").click();
-                  },
-                  [](Settings& s, SettingsCommandRoundTrip& t) { s.Folder = t.OtherFolder(); }, false,
-                  [](SettingsCommandRoundTrip& t, CMainFrame& frame) {
-                    t.StartAndTick(frame);
-                    EXPECT_TRUE(t.Written(t.OtherFolder(), 213));
-                    EXPECT_FALSE(t.Written(t.DialogFolder(), 213));
-                  }},
-        FieldCase{"Cities", [](CSettingsDlg& d, auto&) { AddCity(d, QStringLiteral("Екатеринбург (54)")); },
-                  [](Settings& s, auto&) { s.Cities = {54, 213}; }, false,
-                  [](SettingsCommandRoundTrip& t, CMainFrame& frame) {
-                    t.StartAndTick(frame);
-                    EXPECT_TRUE(t.Written(t.DialogFolder(), 54));
-                    EXPECT_TRUE(t.Written(t.DialogFolder(), 213));
-                  }},
-        FieldCase{"ProxyUseProxyIPProxyPort",
-                  [](CSettingsDlg& d, SettingsCommandRoundTrip& t) {
-                    Control<QCheckBox>(d, "1011").click();
-                    Control<QLineEdit>(d, "1012").setText(QStringLiteral("127.0.0.1"));
-                    Control<QLineEdit>(d, "1013").setText(QString::number(t.ProxyPort()));
-                  },
-                  [](Settings& s, SettingsCommandRoundTrip& t) {
-                    s.ProxyUse = true;
-                    s.ProxyIP = QStringLiteral("127.0.0.1");
-                    s.ProxyPort = t.ProxyPort();
-                  },
-                  true,
-                  [](SettingsCommandRoundTrip& t, CMainFrame&) {
-                    // The instance the restart starts downloads through the proxy.
-                    t.StartAndTick(t.Reloaded());
-                    const std::vector<std::string> requests = t.ProxyRequests();
-                    ASSERT_EQ(requests.size(), 1u);
-                    EXPECT_EQ(ParseRequestHead(requests[0]).Path(), t.FeedUrl().toStdString());
-                    EXPECT_TRUE(t.Written(t.DialogFolder(), 213));
-                  }}),
+    testing::Values(FieldCase{"Run", [](CSettingsDlg& d, auto&) { Control<QCheckBox>(d, "1010").click(); },
+                              [](Settings& s, auto&) { s.Run = true; }, false,
+                              [](SettingsCommandRoundTrip& t, CMainFrame&) {
+                                // The next start acquires from its first tick.
+                                CMainFrame& next = t.Reloaded();
+                                EXPECT_TRUE(next.Active);
+                                next.OnTimer(next.TimerId);
+                                EXPECT_TRUE(t.Written(t.DialogFolder(), 213));
+                              }},
+                    FieldCase{"StartWithSystem", [](CSettingsDlg& d, auto&) { Control<QCheckBox>(d, "1009").click(); },
+                              [](Settings& s, auto&) { s.StartWithSystem = true; }, false,
+                              [](SettingsCommandRoundTrip& t, CMainFrame&) {
+                                EXPECT_EQ(t.Autostart().RegisteredCommand(QStringLiteral("Korvalen")),
+                                          std::optional<QString>(SettingsCommandRoundTrip::ExePath()));
+                              }},
+                    FieldCase{"PeriodInMin", [](CSettingsDlg& d, auto&) { Control<QSpinBox>(d, "1015").setValue(3); },
+                              [](Settings& s, auto&) { s.PeriodInMin = 3; }, false,
+                              [](SettingsCommandRoundTrip& t, CMainFrame& frame) {
+                                t.StartAndTick(frame);
+                                const size_t after = t.Downloads();
+                                t.clock.Advance(3 * 60'000 - 1000);
+                                frame.OnTimer(frame.TimerId);
+                                EXPECT_EQ(t.Downloads(), after) << "before the three minutes are over";
+                                t.clock.Advance(2000);
+                                frame.OnTimer(frame.TimerId);
+                                EXPECT_EQ(t.Downloads(), after + 1) << "three minutes, not ten";
+                              }},
+                    FieldCase{"Folder",
+                              [](CSettingsDlg& d, SettingsCommandRoundTrip& t) {
+                                d.ChooseFile = [&t](QWidget*, const QString&) {
+                                  return t.OtherFolder() + QStringLiteral("index.txt");
+                                };
+                                Control<QPushButton>(d, "1003").click();
+                              },
+                              [](Settings& s, SettingsCommandRoundTrip& t) { s.Folder = t.OtherFolder(); }, false,
+                              [](SettingsCommandRoundTrip& t, CMainFrame& frame) {
+                                t.StartAndTick(frame);
+                                EXPECT_TRUE(t.Written(t.OtherFolder(), 213));
+                                EXPECT_FALSE(t.Written(t.DialogFolder(), 213));
+                              }},
+                    FieldCase{"Cities", [](CSettingsDlg& d, auto&) { AddCity(d, QStringLiteral("Екатеринбург (54)")); },
+                              [](Settings& s, auto&) {
+                                s.Cities = {54, 213};
+                              },
+                              false,
+                              [](SettingsCommandRoundTrip& t, CMainFrame& frame) {
+                                t.StartAndTick(frame);
+                                EXPECT_TRUE(t.Written(t.DialogFolder(), 54));
+                                EXPECT_TRUE(t.Written(t.DialogFolder(), 213));
+                              }},
+                    FieldCase{"ProxyUseProxyIPProxyPort",
+                              [](CSettingsDlg& d, SettingsCommandRoundTrip& t) {
+                                Control<QCheckBox>(d, "1011").click();
+                                Control<QLineEdit>(d, "1012").setText(QStringLiteral("127.0.0.1"));
+                                Control<QLineEdit>(d, "1013").setText(QString::number(t.ProxyPort()));
+                              },
+                              [](Settings& s, SettingsCommandRoundTrip& t) {
+                                s.ProxyUse = true;
+                                s.ProxyIP = QStringLiteral("127.0.0.1");
+                                s.ProxyPort = t.ProxyPort();
+                              },
+                              true,
+                              [](SettingsCommandRoundTrip& t, CMainFrame&) {
+                                // The instance the restart starts downloads through the proxy.
+                                t.StartAndTick(t.Reloaded());
+                                const std::vector<std::string> requests = t.ProxyRequests();
+                                ASSERT_EQ(requests.size(), 1u);
+                                EXPECT_EQ(ParseRequestHead(requests[0]).Path(), t.FeedUrl().toStdString());
+                                EXPECT_TRUE(t.Written(t.DialogFolder(), 213));
+                              }}),
     [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsCommandTest, CancelChangesNothingForcesNoDownloadAndTheTimerRunsAgain) {
@@ -458,8 +459,7 @@ struct HeldFeedCase {
   QString feed;
 };
 
-class SettingsCommandHeldFeed : public SettingsCommandTest,
-                                public testing::WithParamInterface<HeldFeedCase> {};
+class SettingsCommandHeldFeed : public SettingsCommandTest, public testing::WithParamInterface<HeldFeedCase> {};
 
 // A feed is held, so none is fetched; since it names no region, the configured city is
 // listed by its id and OK keeps it.
@@ -484,9 +484,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HeldFeedCase{"NotAnIsolationFeed",
                      QStringLiteral("<weather><index region-id=\"213\" region-title=\"Москва\"/></weather>")},
-        HeldFeedCase{"NotWellFormed",
-                     QStringLiteral("<isolation-info><index region-id=\"213\" region-title=\"Москва\">"
-                                    "</isolation-info>")},
+        HeldFeedCase{"NotWellFormed", QStringLiteral("<isolation-info><index region-id=\"213\" region-title=\"Москва\">"
+                                                     "</isolation-info>")},
         HeldFeedCase{"NoRegions", QStringLiteral("<isolation-info/>")}),
     [](const testing::TestParamInfo<HeldFeedCase>& info) { return std::string(info.param.name); });
 
@@ -533,8 +532,7 @@ TEST_F(SettingsCommandTest, NoTickRunsWhileTheDialogIsOpen) {
   EXPECT_EQ(Downloads(), 1u);
   EXPECT_NE(frame.TimerId, 0);
   EXPECT_EQ(TimersOf(frame), timers);
-  EXPECT_TRUE(RunEventLoopUntil([&] { return Downloads() == 2u; }, kWaitBoundMs))
-      << "the timer did not resume";
+  EXPECT_TRUE(RunEventLoopUntil([&] { return Downloads() == 2u; }, kWaitBoundMs)) << "the timer did not resume";
 }
 
 // The application object around the frame: real quit requests and the real restart.

@@ -67,7 +67,8 @@ TEST_P(StatusCheckTest, ExitCodeAndVerdict) {
   record.PeriodInMin = c.Period;
   if (c.SuccessAgo >= 0) record.LastSuccess = record.LastAcquisition = MinutesAgo(c.SuccessAgo);
   if (c.ActiveAgo >= 0) record.ActiveSince = MinutesAgo(c.ActiveAgo);
-  record.LastError = c.State == RunState::Error ? QStringLiteral("Request to server failed with error code 503") : QString();
+  record.LastError =
+      c.State == RunState::Error ? QStringLiteral("Request to server failed with error code 503") : QString();
   record.Cities = {{213, record.LastSuccess, -1, {}}, {2, record.LastSuccess, -1, {}}};
   Write(StatusToJson(record));
 
@@ -75,9 +76,9 @@ TEST_P(StatusCheckTest, ExitCodeAndVerdict) {
   EXPECT_EQ(report.ExitCode, c.Expected) << report.Text.toStdString();
   EXPECT_TRUE(report.Text.startsWith(QString::fromUtf8(c.Verdict))) << report.Text.toStdString();
   EXPECT_TRUE(report.Text.contains(QStringLiteral("\nstate: %1\n").arg(StateName(c.State))));
-  EXPECT_TRUE(report.Text.contains(QStringLiteral("\ncity2.txt published: %1")
-                                       .arg(c.SuccessAgo >= 0 ? MinutesAgo(c.SuccessAgo).toString(Qt::ISODate)
-                                                              : QStringLiteral("never"))))
+  EXPECT_TRUE(report.Text.contains(
+      QStringLiteral("\ncity2.txt published: %1")
+          .arg(c.SuccessAgo >= 0 ? MinutesAgo(c.SuccessAgo).toString(Qt::ISODate) : QStringLiteral("never"))))
       << report.Text.toStdString();
   EXPECT_TRUE(report.Text.contains(QStringLiteral("\nperiod: %1 min\n").arg(c.Period)));
 }
@@ -85,16 +86,19 @@ TEST_P(StatusCheckTest, ExitCodeAndVerdict) {
 INSTANTIATE_TEST_SUITE_P(
     StatusFiles, StatusCheckTest,
     testing::Values(
-        Case{"Fresh", RunState::Running, Who::This, 10, 3, 300, 0, "KORVALEN OK - running, last success 2026-12-17T05:57:00Z"},
+        Case{"Fresh", RunState::Running, Who::This, 10, 3, 300, 0,
+             "KORVALEN OK - running, last success 2026-12-17T05:57:00Z"},
         Case{"FreshWhileRenamesWait", RunState::Working, Who::This, 10, 19.9, 300, 0, "KORVALEN OK"},
         Case{"Stale", RunState::Running, Who::This, 10, 20.1, 300, 2,
              "KORVALEN CRITICAL - stale: no successful acquisition since 2026-12-17T05:39:54Z"},
         Case{"JustSwitchedOnNoSuccessYet", RunState::Running, Who::This, 10, -1, 5, 0, "KORVALEN OK"},
-        Case{"SwitchedOnLongAgoNeverSucceeded", RunState::Running, Who::This, 10, -1, 21, 2, "KORVALEN CRITICAL - stale"},
+        Case{"SwitchedOnLongAgoNeverSucceeded", RunState::Running, Who::This, 10, -1, 21, 2,
+             "KORVALEN CRITICAL - stale"},
         Case{"RestartedAfterOldSuccess", RunState::Running, Who::This, 10, 300, 1, 0, "KORVALEN OK"},
         Case{"PeriodZeroCountsAsAMinute", RunState::Running, Who::This, 0, 1.5, 60, 0, "KORVALEN OK"},
         Case{"PeriodZeroStale", RunState::Running, Who::This, 0, 2.5, 60, 2, "KORVALEN CRITICAL - stale"},
-        Case{"Stopped", RunState::Stopped, Who::This, 10, 600, -1, 1, "KORVALEN WARNING - acquisition stopped by the operator"},
+        Case{"Stopped", RunState::Stopped, Who::This, 10, 600, -1, 1,
+             "KORVALEN WARNING - acquisition stopped by the operator"},
         Case{"Error", RunState::Error, Who::This, 10, 1, 300, 2,
              "KORVALEN CRITICAL - the last acquisition failed: Request to server failed with error code 503"},
         Case{"EndedProcess", RunState::Running, Who::Ended, 10, 1, 300, 3, "KORVALEN UNKNOWN - not running"},
@@ -121,7 +125,8 @@ TEST(StatusCheckLines, ErrorOfSeveralLinesStaysOnOneLine) {
   const QStringList lines = report.Text.split(QLatin1Char('\n'));
   EXPECT_EQ(lines.value(0), QStringLiteral("KORVALEN CRITICAL - the last acquisition failed: "
                                            "Network level error (7) on step 33: Couldn't connect to server"));
-  EXPECT_TRUE(lines.contains(QStringLiteral("last error: Network level error (7) on step 33: Couldn't connect to server")))
+  EXPECT_TRUE(
+      lines.contains(QStringLiteral("last error: Network level error (7) on step 33: Couldn't connect to server")))
       << report.Text.toStdString();
 }
 
@@ -132,15 +137,16 @@ TEST(StatusCheckWithoutRecord, MissingOrMalformedIsUnknown) {
   EXPECT_EQ(report.ExitCode, kStatusUnknown);
   EXPECT_EQ(report.Text, QStringLiteral("KORVALEN UNKNOWN - no status record at %1 (not started yet?)").arg(path));
 
-  for (const QByteArray& bytes : {QByteArray("{\"program\": \"korvalen\", \"state\": \"run"), QByteArray(),
-                                  QByteArray("[1, 2]")}) {
+  for (const QByteArray& bytes :
+       {QByteArray("{\"program\": \"korvalen\", \"state\": \"run"), QByteArray(), QByteArray("[1, 2]")}) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(bytes);
     file.close();
     report = CheckStatus(path, kNow, BootTime{}, OwnProgramName());
     EXPECT_EQ(report.ExitCode, kStatusUnknown) << bytes.toStdString();
-    EXPECT_TRUE(report.Text.startsWith(QStringLiteral("KORVALEN UNKNOWN - unreadable status record"))) << bytes.toStdString();
+    EXPECT_TRUE(report.Text.startsWith(QStringLiteral("KORVALEN UNKNOWN - unreadable status record")))
+        << bytes.toStdString();
   }
 }
 

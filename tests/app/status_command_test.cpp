@@ -32,9 +32,7 @@ QTableView* Cities(CStatusWnd& window) {
   return nullptr;
 }
 
-QString Cell(QTableView& table, int row, int column) {
-  return table.model()->index(row, column).data().toString();
-}
+QString Cell(QTableView& table, int row, int column) { return table.model()->index(row, column).data().toString(); }
 
 QStringList Messages(const AreaScript& area) {
   QStringList texts;

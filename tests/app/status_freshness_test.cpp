@@ -75,11 +75,23 @@ TEST_P(StatusCityTest, StaleCityIsCriticalWithItsReason) {
 INSTANTIATE_TEST_SUITE_P(
     RealRuns, StatusCityTest,
     testing::Values(
-        CityCase{"RegionMissingFromTheFeed", {213, 777, 2}, nullptr, false, kStatusCritical,
+        CityCase{"RegionMissingFromTheFeed",
+                 {213, 777, 2},
+                 nullptr,
+                 false,
+                 kStatusCritical,
                  "KORVALEN CRITICAL - stale data on air: city777.txt (not in the feed)"},
-        CityCase{"EmptyFeed", {213, 2}, "<isolation-info/>", false, kStatusCritical,
+        CityCase{"EmptyFeed",
+                 {213, 2},
+                 "<isolation-info/>",
+                 false,
+                 kStatusCritical,
                  "KORVALEN CRITICAL - stale data on air: city213.txt (not in the feed), city2.txt (not in the feed)"},
-        CityCase{"FileCannotBeReplaced", {213, 2}, nullptr, true, kStatusCritical,
+        CityCase{"FileCannotBeReplaced",
+                 {213, 2},
+                 nullptr,
+                 true,
+                 kStatusCritical,
                  "KORVALEN CRITICAL - stale data on air: city2.txt (rename failing: Is a directory)"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -90,7 +102,8 @@ TEST_F(StatusFreshnessTest, AllPublishedIsOk) {
   RunTwoPeriods();
   const StatusReport report = Check();
   EXPECT_EQ(report.ExitCode, kStatusOk) << report.Text.toStdString();
-  EXPECT_TRUE(report.Text.startsWith(QStringLiteral("KORVALEN OK - running, last success "))) << report.Text.toStdString();
+  EXPECT_TRUE(report.Text.startsWith(QStringLiteral("KORVALEN OK - running, last success ")))
+      << report.Text.toStdString();
 }
 
 TEST_F(StatusFreshnessTest, RecordKeepsEachCitysPublicationAndFailure) {
@@ -156,17 +169,16 @@ TEST_P(StatusClockStepTest, AgeFollowsTheBootClock) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StatusClockStepTest,
-    testing::Values(
-        StepCase{"WallSteppedBack", -5 * kHour, 30 * kSecond, true, kStatusOk, "KORVALEN OK - running"},
-        StepCase{"WallSteppedForward", 5 * kHour, 30 * kSecond, true, kStatusOk, "KORVALEN OK - running"},
-        StepCase{"HungAfterWallSteppedBack", -5 * kHour, 138 * kSecond, true, kStatusCritical,
-                 "KORVALEN CRITICAL - the program has not written its status for 138 s (hung or stopped?)"},
-        StepCase{"HungWithoutStep", 0, 138 * kSecond, true, kStatusCritical,
-                 "KORVALEN CRITICAL - the program has not written its status for 138 s"},
-        // Another boot: only the wall clock is left, and a success in its future is no success.
-        StepCase{"OtherBootSuccessInTheFuture", -5 * kHour, 0, false, kStatusCritical,
-                 "KORVALEN CRITICAL - stale: no successful acquisition since"},
-        StepCase{"OtherBootFreshByTheWall", 0, 0, false, kStatusOk, "KORVALEN OK - running"}),
+    testing::Values(StepCase{"WallSteppedBack", -5 * kHour, 30 * kSecond, true, kStatusOk, "KORVALEN OK - running"},
+                    StepCase{"WallSteppedForward", 5 * kHour, 30 * kSecond, true, kStatusOk, "KORVALEN OK - running"},
+                    StepCase{"HungAfterWallSteppedBack", -5 * kHour, 138 * kSecond, true, kStatusCritical,
+                             "KORVALEN CRITICAL - the program has not written its status for 138 s (hung or stopped?)"},
+                    StepCase{"HungWithoutStep", 0, 138 * kSecond, true, kStatusCritical,
+                             "KORVALEN CRITICAL - the program has not written its status for 138 s"},
+                    // Another boot: only the wall clock is left, and a success in its future is no success.
+                    StepCase{"OtherBootSuccessInTheFuture", -5 * kHour, 0, false, kStatusCritical,
+                             "KORVALEN CRITICAL - stale: no successful acquisition since"},
+                    StepCase{"OtherBootFreshByTheWall", 0, 0, false, kStatusOk, "KORVALEN OK - running"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -50,8 +50,8 @@ StatusRecord OddRecord() {
   record.ActiveSince = QDateTime(QDate(2026, 13, 40), QTime(25, 0, 0), Qt::UTC);  // invalid
   record.PeriodInMin = -2147483647 - 1;
   record.LastAcquisition = QDateTime(QDate(12345, 1, 1), QTime(0, 0, 0), Qt::UTC);
-  record.LastError = QString::fromUtf8("tab\there\r\nbell\x07 esc\x1b unit\x1f del\x7f é € 😀 ") +
-                     QChar(u'\0') + QChar(0xd800) /* alone: '?' */ + QStringLiteral(" end");
+  record.LastError = QString::fromUtf8("tab\there\r\nbell\x07 esc\x1b unit\x1f del\x7f é € 😀 ") + QChar(u'\0') +
+                     QChar(0xd800) /* alone: '?' */ + QStringLiteral(" end");
   record.Cities = {{1, {}, -1, QString::fromUtf8("\x01\"quoted\"\\")}};
   record.BootId = QString::fromUtf8("ünïcödé");
   return record;
@@ -107,7 +107,8 @@ const GoldenCase kGolden[] = {
 }
 )json"},
     // A year past 9999 has no ISO form: written as an empty string, which no reader takes.
-    {"OddStringsAndTimes", OddRecord, R"json({
+    {"OddStringsAndTimes", OddRecord,
+     R"json({
     "program": "korvalen",
     "version": "say \"hi\" \\ C:\\dir\\ </b> / end",
     "pid": -1,

@@ -47,7 +47,8 @@ TEST_F(StatusFrameTest, RecordFollowsStartAcquisitionErrorAndStop) {
   EXPECT_FALSE(status->ActiveSince.isValid());
   EXPECT_FALSE(status->LastAcquisition.isValid());
   ASSERT_EQ(status->Cities.size(), 3);
-  EXPECT_EQ((QList<int32_t>{status->Cities[0].Id, status->Cities[1].Id, status->Cities[2].Id}), (QList<int32_t>{213, 2, 777}));
+  EXPECT_EQ((QList<int32_t>{status->Cities[0].Id, status->Cities[1].Id, status->Cities[2].Id}),
+            (QList<int32_t>{213, 2, 777}));
   for (const CityPublication& city : status->Cities) EXPECT_FALSE(city.Published.isValid());
 
   const QDateTime beforeStart = QDateTime::currentDateTimeUtc();
@@ -101,10 +102,10 @@ TEST_F(StatusFrameTest, OnSinceStaysWhileAcquisitionStaysOn) {
   CMainFrame& frame = Create({.periodInMin = 10, .run = true});
   const QDateTime anHourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
   frame.Status.ActiveSince = anHourAgo;  // as an hour after the start
-  AdvanceAndTick(1000);  // Running, Working, an acquisition
+  AdvanceAndTick(1000);                  // Running, Working, an acquisition
   ServeStatus(503);
   AdvanceAndTick(11 * kMinute);  // Working, a failed acquisition
-  AdvanceAndTick(1000);  // Error
+  AdvanceAndTick(1000);          // Error
 
   EXPECT_EQ(frame.Status.ActiveSince, anHourAgo);
   const std::optional<StatusRecord> status = ReadStatus(StatusPath());
@@ -184,11 +185,11 @@ StatusRecord ExampleRecord() {
 TEST(StatusRecordJson, HoldsEveryFactWithUtcTimesInIsoForm) {
   const StatusRecord record = ExampleRecord();
   const QByteArray json = StatusToJson(record);
-  for (const char* expected : {"\"state\": \"working\"", "\"pid\": 4242", "\"version\": \"1.0.0\"",
-                               "\"period_min\": 10", "\"last_acquisition\": \"2026-12-17T05:30:01Z\"",
-                               "\"last_success\": \"2026-12-17T05:20:00Z\"", "\"published\": null",
-                               "\"active_since\": \"2026-12-17T05:00:00Z\"", "\"id\": -5",
-                               "\"failure\": \"not in the feed\"", "\"published_boot_ms\": null"}) {
+  for (const char* expected :
+       {"\"state\": \"working\"", "\"pid\": 4242", "\"version\": \"1.0.0\"", "\"period_min\": 10",
+        "\"last_acquisition\": \"2026-12-17T05:30:01Z\"", "\"last_success\": \"2026-12-17T05:20:00Z\"",
+        "\"published\": null", "\"active_since\": \"2026-12-17T05:00:00Z\"", "\"id\": -5",
+        "\"failure\": \"not in the feed\"", "\"published_boot_ms\": null"}) {
     EXPECT_TRUE(json.contains(expected)) << expected << "\n" << json.toStdString();
   }
   EXPECT_EQ(StatusFromJson(json), record);
@@ -218,8 +219,9 @@ TEST(StatusRecordCities, KeepWhatIsKnownWhileConfigured) {
   StatusRecord record = ExampleRecord();
   record.Cities[0].Failure = QStringLiteral("not in the feed");
   record.SetCities({2, 213, 2});
-  EXPECT_EQ(record.Cities, (QList<CityPublication>{
-                               {2, {}, -1, {}}, {213, record.LastSuccess, -1, QStringLiteral("not in the feed")}, {2, {}, -1, {}}}));
+  EXPECT_EQ(record.Cities,
+            (QList<CityPublication>{
+                {2, {}, -1, {}}, {213, record.LastSuccess, -1, QStringLiteral("not in the feed")}, {2, {}, -1, {}}}));
 
   const QDateTime when(QDate(2026, 12, 17), QTime(6, 0, 0), Qt::UTC);
   record.MarkFailures({{2, QStringLiteral("rename failing: Is a directory")}, {999, QStringLiteral("not configured")}});

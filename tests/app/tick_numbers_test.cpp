@@ -28,13 +28,17 @@ TEST(TickNumbers, DueOnlyWhenStrictlyMoreThanThePeriodPassedAcrossTheWrap) {
     int32_t minutes;
     bool due;
   } cases[] = {
-      {600'000, 0, 10, false},          {600'001, 0, 10, true},
-      {599'999, kWrap, 10, false},      {600'000, kWrap, 10, true},  // 600 001 ms across the wrap
-      {0, 7'200'000, 10, true},         // a start set two hours back at a small counter
+      {600'000, 0, 10, false},
+      {600'001, 0, 10, true},
+      {599'999, kWrap, 10, false},
+      {600'000, kWrap, 10, true},  // 600 001 ms across the wrap
+      {0, 7'200'000, 10, true},    // a start set two hours back at a small counter
       {PeriodStartInThePast(5) + 7'200'000, PeriodStartInThePast(5), 119, true},
       {PeriodStartInThePast(5) + 7'200'000, PeriodStartInThePast(5), 120, false},
-      {kWrap, 0, 71'582, true},         {kWrap - 60'000, 0, 71'583, false},
-      {0, 0, 0, false},                 {1, 0, 0, true},
+      {kWrap, 0, 71'582, true},
+      {kWrap - 60'000, 0, 71'583, false},
+      {0, 0, 0, false},
+      {1, 0, 0, true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsAcquisitionDue(c.now, c.last, c.minutes), c.due) << c.now << " " << c.last << " " << c.minutes;
@@ -47,10 +51,11 @@ TEST(TickNumbers, DownloadSecondsRoundFromTenMillisecondsUp) {
     uint32_t end;
     int32_t seconds;
   } cases[] = {
-      {1000, 1000, 0},  {1000, 1009, 0},  {1000, 1010, 1},  {1000, 2009, 1}, {1000, 2010, 2},
-      {kWrap - 3, 5, 0},  // 9 ms across the wrap: 0 s, not 4.3 million
-      {kWrap, 9, 1},      // 10 ms across the wrap
-      {0, 60'000, 60},    {0, 0x7FFF'FFFFu, 2'147'484},
+      {1000, 1000, 0}, {1000, 1009, 0},
+      {1000, 1010, 1}, {1000, 2009, 1},
+      {1000, 2010, 2}, {kWrap - 3, 5, 0},  // 9 ms across the wrap: 0 s, not 4.3 million
+      {kWrap, 9, 1},                       // 10 ms across the wrap
+      {0, 60'000, 60}, {0, 0x7FFF'FFFFu, 2'147'484},
   };
   for (const auto& c : cases) EXPECT_EQ(DurationSeconds(c.start, c.end), c.seconds) << c.start << " " << c.end;
 }

@@ -27,9 +27,9 @@
 
 namespace {
 
-std::vector<SmsConn> clients;  // registered
+std::vector<SmsConn> clients;      // registered
 std::vector<IceConn> connections;  // accepted, registered or not
-bool ending = false;  // the end of the session has been asked for: no save completes then
+bool ending = false;               // the end of the session has been asked for: no save completes then
 
 void Report(const std::string& line) {
   std::printf("%s\n", line.c_str());

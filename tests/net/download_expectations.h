@@ -17,8 +17,7 @@ inline QString WorkLine(int seconds) {
 
 inline QString ErrorLine(int seconds, const QString& url, const QString& error) {
   return QStringLiteral("\nKorvalen ERROR - Can't obtain XML data at ") + QString::number(seconds) +
-         QStringLiteral(" sec from Yandex site '") + url + QStringLiteral("'\n") + error +
-         QStringLiteral("\n\n");
+         QStringLiteral(" sec from Yandex site '") + url + QStringLiteral("'\n") + error + QStringLiteral("\n\n");
 }
 
 inline const QString kGuardLine = QStringLiteral("\nKorvalen::ERROR - Exception in ObtainXML() !!!\n\n");
@@ -41,9 +40,8 @@ struct NetworkError {
 
 // Splits "Network level error (%d) on step %d:\n%s"; nullopt for any other text.
 inline std::optional<NetworkError> ParseNetworkError(const QString& error) {
-  static const QRegularExpression pattern(
-      QStringLiteral("^Network level error \\((\\d+)\\) on step (\\d+):\n(.+)$"),
-      QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression pattern(QStringLiteral("^Network level error \\((\\d+)\\) on step (\\d+):\n(.+)$"),
+                                          QRegularExpression::DotMatchesEverythingOption);
   const auto match = pattern.match(error);
   if (!match.hasMatch()) return std::nullopt;
   return NetworkError{match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3)};

@@ -28,9 +28,7 @@ std::string Repeated(const std::string& unit, size_t bytes) {
 
 // Answers `finalPath` with `final` and redirects every other request there.
 LoopbackServer::Handler RedirectTo(const std::string& finalPath, Reply final) {
-  return [=](const RequestHead& request) {
-    return request.Path() == finalPath ? final : Redirect(finalPath);
-  };
+  return [=](const RequestHead& request) { return request.Path() == finalPath ? final : Redirect(finalPath); };
 }
 
 LoopbackServer::Handler Always(Reply reply) {
@@ -82,52 +80,62 @@ INSTANTIATE_TEST_SUITE_P(
         ResponseCase{"status_299", Always(HttpReply(299, "x")), true, "x", {}},
         ResponseCase{"no_content", Always(HttpReply(204)), false, "", {}},
         ResponseCase{"empty_200", Always(HttpReply(200)), false, "", {}},
-        ResponseCase{"not_found", Always(HttpReply(404, "<html/>")), false, "",
-                     "URL or file not found"},
+        ResponseCase{"not_found", Always(HttpReply(404, "<html/>")), false, "", "URL or file not found"},
         ResponseCase{"server_error", Always(HttpReply(500, "oops")), false, "",
                      "Request to server failed with error code 500.  Read failed"},
         ResponseCase{"forbidden", Always(HttpReply(403, "x")), false, "",
                      "Request to server failed with error code 403.  Read failed"},
         ResponseCase{"redirect_without_location", Always(HttpReply(302, "x")), false, "",
                      "Request to server failed with error code 302.  Read failed"},
-        ResponseCase{"redirect_with_empty_location", Always(HttpReply(302, "x", "Location: \r\n")),
-                     false, "", "Request to server failed with error code 302.  Read failed"},
-        ResponseCase{"redirect", RedirectTo("/final", HttpReply(200, "moved here")), true,
-                     "moved here", {}},
-        ResponseCase{"redirect_to_404", RedirectTo("/final", HttpReply(404)), false, "",
-                     "URL or file not found"},
-        ResponseCase{"redirect_to_redirect_without_location", RedirectTo("/final", HttpReply(302, "x")),
-                     false, "", "Request to server failed with error code 302.  Read failed"},
+        ResponseCase{"redirect_with_empty_location", Always(HttpReply(302, "x", "Location: \r\n")), false, "",
+                     "Request to server failed with error code 302.  Read failed"},
+        ResponseCase{"redirect", RedirectTo("/final", HttpReply(200, "moved here")), true, "moved here", {}},
+        ResponseCase{"redirect_to_404", RedirectTo("/final", HttpReply(404)), false, "", "URL or file not found"},
+        ResponseCase{"redirect_to_redirect_without_location", RedirectTo("/final", HttpReply(302, "x")), false, "",
+                     "Request to server failed with error code 302.  Read failed"},
         // An interim head is not the answer: the one after it is, even when it comes later.
         ResponseCase{"interim_head_first",
-                     Always({{"HTTP/1.1 100 Continue\r\n\r\n", 100}, {HttpHead(200, 7) + "<feed/>", 0}}), true,
-                     "<feed/>", {}}),
+                     Always({{"HTTP/1.1 100 Continue\r\n\r\n", 100}, {HttpHead(200, 7) + "<feed/>", 0}}),
+                     true,
+                     "<feed/>",
+                     {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, NetFeedResponses,
     ::testing::Values(
-        ResponseCase{"exactly_4096_bytes", Always(HttpReply(200, k4096)), true,
-                     QString::fromStdString(k4096), {}},
+        ResponseCase{"exactly_4096_bytes", Always(HttpReply(200, k4096)), true, QString::fromStdString(k4096), {}},
         ResponseCase{"several_chunks_without_length",
                      Always({{"HTTP/1.0 200 OK\r\n\r\n" + kLong.substr(0, 7000), 30},
                              {kLong.substr(7000, 9000), 30},
                              {kLong.substr(16000), 0}}),
-                     true, QString::fromStdString(kLong), {}},
+                     true,
+                     QString::fromStdString(kLong),
+                     {}},
         ResponseCase{"chunked_encoding",
                      Always({{"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
-                              "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n", 0}}),
-                     true, "hello world", {}},
-        ResponseCase{"byte_order_mark_kept", Always(HttpReply(200, "\xEF\xBB\xBF<x/>")), true,
-                     QChar(0xFEFF) + QStringLiteral("<x/>"), {}},
-        ResponseCase{"only_a_byte_order_mark", Always(HttpReply(200, "\xEF\xBB\xBF")), true,
-                     QString(QChar(0xFEFF)), {}},
+                              "5\r\nhello\r\n6\r\n world\r\n0\r\n\r\n",
+                              0}}),
+                     true,
+                     "hello world",
+                     {}},
+        ResponseCase{"byte_order_mark_kept",
+                     Always(HttpReply(200, "\xEF\xBB\xBF<x/>")),
+                     true,
+                     QChar(0xFEFF) + QStringLiteral("<x/>"),
+                     {}},
+        ResponseCase{
+            "only_a_byte_order_mark", Always(HttpReply(200, "\xEF\xBB\xBF")), true, QString(QChar(0xFEFF)), {}},
         ResponseCase{"above_u_ffff_as_surrogate_pair",
-                     Always(HttpReply(200, "a\xF0\x9F\x98\x80z")), true,
-                     QStringLiteral("a") + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("z"), {}},
+                     Always(HttpReply(200, "a\xF0\x9F\x98\x80z")),
+                     true,
+                     QStringLiteral("a") + QChar(0xD83D) + QChar(0xDE00) + QStringLiteral("z"),
+                     {}},
         ResponseCase{"utf8_whatever_the_declared_charset",
                      Always(HttpReply(200, kCyrillic, "Content-Type: text/xml; charset=windows-1251\r\n")),
-                     true, QString::fromUtf8(kCyrillic), {}}),
+                     true,
+                     QString::fromUtf8(kCyrillic),
+                     {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
@@ -174,29 +182,30 @@ const int kTimedOut = 28;
 INSTANTIATE_TEST_SUITE_P(
     Cases, NetFeedNetworkFailures,
     ::testing::Values(
-        FailureCase{"refused_port", Always({}),
-                    [](const LoopbackServer&) {
-                      return QStringLiteral("http://127.0.0.1:%1/feed").arg(UnusedPort());
-                    },
-                    {7}, 33},
-        FailureCase{"unresolvable_name", Always({}),
+        FailureCase{"refused_port",
+                    Always({}),
+                    [](const LoopbackServer&) { return QStringLiteral("http://127.0.0.1:%1/feed").arg(UnusedPort()); },
+                    {7},
+                    33},
+        FailureCase{"unresolvable_name",
+                    Always({}),
                     [](const LoopbackServer&) { return QStringLiteral("http://no-such-host.invalid/feed"); },
-                    {6, kTimedOut}, 33},
+                    {6, kTimedOut},
+                    33},
         FailureCase{"closed_without_answer", Always({}), Feed, {52}, 33},
         FailureCase{"not_http", Always({{"SSH-2.0-OpenSSH\r\n\r\n", 0}}), Feed, {1, 8}, 33},
-        FailureCase{"stall_before_head", Always({{"", 600}, {HttpHead(200, 2) + "ok", 0}}), Feed,
-                    {kTimedOut}, 33},
-        FailureCase{"stall_mid_head", Always({{"HTTP/1.0 200 OK\r\n", 600}, {"\r\nok", 0}}), Feed,
-                    {kTimedOut}, 33},
-        FailureCase{"stall_mid_body", Always({{HttpHead(200, 10) + "<feed>", 600}, {"</x>", 0}}),
-                    Feed, {kTimedOut}, 41},
-        FailureCase{"body_cut_off", Always({{HttpHead(200, 100) + Repeated("x", 50), 0}}), Feed,
-                    {18}, 41},
+        FailureCase{"stall_before_head", Always({{"", 600}, {HttpHead(200, 2) + "ok", 0}}), Feed, {kTimedOut}, 33},
+        FailureCase{"stall_mid_head", Always({{"HTTP/1.0 200 OK\r\n", 600}, {"\r\nok", 0}}), Feed, {kTimedOut}, 33},
+        FailureCase{
+            "stall_mid_body", Always({{HttpHead(200, 10) + "<feed>", 600}, {"</x>", 0}}), Feed, {kTimedOut}, 41},
+        FailureCase{"body_cut_off", Always({{HttpHead(200, 100) + Repeated("x", 50), 0}}), Feed, {18}, 41},
         FailureCase{"redirect_to_refused_port",
                     [port = UnusedPort()](const RequestHead&) {
                       return Redirect("http://127.0.0.1:" + std::to_string(port) + "/feed");
                     },
-                    Feed, {7}, 33},
+                    Feed,
+                    {7},
+                    33},
         FailureCase{"redirect_to_file", Always(Redirect("file:///etc/hostname")), Feed, {1}, 33},
         FailureCase{"redirect_loop", Always(Redirect("/again")), Feed, {47}, 33}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -223,12 +232,13 @@ TEST_P(NetFeedRefusedUrls, FailWithAnErrorText) {
   EXPECT_TRUE(server.Requests().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NetFeedRefusedUrls,
-    ::testing::Values(QStringLiteral("file:///etc/hostname"), QStringLiteral("ftp://127.0.0.1:PORT/feed"),
-                      QStringLiteral("http://127.0.0.1:PORT/feed\r\nX-Injected: 1"),
-                      QStringLiteral("http://127.0.0.1:PORT/feed") + QChar(0) + QStringLiteral("tail"),
-                      QStringLiteral(""), QStringLiteral("http://")));
+INSTANTIATE_TEST_SUITE_P(Cases, NetFeedRefusedUrls,
+                         ::testing::Values(QStringLiteral("file:///etc/hostname"),
+                                           QStringLiteral("ftp://127.0.0.1:PORT/feed"),
+                                           QStringLiteral("http://127.0.0.1:PORT/feed\r\nX-Injected: 1"),
+                                           QStringLiteral("http://127.0.0.1:PORT/feed") + QChar(0) +
+                                               QStringLiteral("tail"),
+                                           QStringLiteral(""), QStringLiteral("http://")));
 
 // A body that is not UTF-8 takes the outer guard's path.
 class NetFeedInvalidEncoding : public ::testing::TestWithParam<std::string> {};
@@ -252,10 +262,10 @@ TEST_P(NetFeedInvalidEncoding, TakesTheGuardPath) {
 INSTANTIATE_TEST_SUITE_P(Bodies, NetFeedInvalidEncoding,
                          ::testing::Values(std::string("<feed>\x80</feed>"),
                                            std::string("<feed>\xC0\xAF</feed>"),  // overlong '/'
-                                           std::string("\xED\xA0\x80"),          // encoded surrogate
-                                           std::string("\xF4\x90\x80\x80"),      // above U+10FFFF
-                                           std::string("<feed>\xD0"),            // cut off at the end
-                                           std::string("\xD0<")));               // missing continuation
+                                           std::string("\xED\xA0\x80"),           // encoded surrogate
+                                           std::string("\xF4\x90\x80\x80"),       // above U+10FFFF
+                                           std::string("<feed>\xD0"),             // cut off at the end
+                                           std::string("\xD0<")));                // missing continuation
 
 struct DurationCase {
   uint32_t startTick;
@@ -282,8 +292,7 @@ TEST_P(NetFeedDuration, RoundsUpFromTenMilliseconds) {
 
   EXPECT_EQ(clock.Reads(), 2);
   EXPECT_EQ(state.LastRequestSeconds, c.seconds);
-  const QString expected =
-      c.status == 200 ? WorkLine(c.seconds) : ErrorLine(c.seconds, url, "URL or file not found");
+  const QString expected = c.status == 200 ? WorkLine(c.seconds) : ErrorLine(c.seconds, url, "URL or file not found");
   EXPECT_EQ(capture.Lines(), QStringList{expected});
 }
 
@@ -326,9 +335,8 @@ TEST(NetFeedBodyLimit, KeepsABodyOfExactlyTheLimitAndRefusesOneByteMore) {
 
 TEST(NetFeedState, FailedIsNeverClearedAndFeedTextNeverKeptAcrossAttempts) {
   std::atomic<bool> notFound = false;
-  LoopbackServer server([&notFound](const RequestHead&) {
-    return notFound ? HttpReply(404) : HttpReply(200, "<fresh/>");
-  });
+  LoopbackServer server(
+      [&notFound](const RequestHead&) { return notFound ? HttpReply(404) : HttpReply(200, "<fresh/>"); });
   ManualClock clock;
   FeedDownloader downloader(clock);
   FeedState state{QStringLiteral("<old/>"), 5, true, {}};

@@ -55,8 +55,7 @@ int ListenOnLoopback(int& port) {
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(fd, 16) != 0 ||
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0 ||
       ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     throw std::runtime_error("cannot listen on loopback");
   }
@@ -66,10 +65,8 @@ int ListenOnLoopback(int& port) {
 
 SSL_CTX* MakeTlsContext(const TlsIdentity& identity) {
   SSL_CTX* context = SSL_CTX_new(TLS_server_method());
-  if (context == nullptr ||
-      SSL_CTX_use_certificate_chain_file(context, identity.certFile.toUtf8().constData()) != 1 ||
-      SSL_CTX_use_PrivateKey_file(context, identity.keyFile.toUtf8().constData(),
-                                  SSL_FILETYPE_PEM) != 1) {
+  if (context == nullptr || SSL_CTX_use_certificate_chain_file(context, identity.certFile.toUtf8().constData()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(context, identity.keyFile.toUtf8().constData(), SSL_FILETYPE_PEM) != 1) {
     SSL_CTX_free(context);
     throw std::runtime_error("cannot load the test certificate");
   }
@@ -86,9 +83,7 @@ Reply HttpReply(int status, const std::string& body, const std::string& extraHea
   return {{HttpHead(status, body.size(), extraHeaders) + body, 0}};
 }
 
-Reply Redirect(const std::string& location) {
-  return HttpReply(302, "moved", "Location: " + location + "\r\n");
-}
+Reply Redirect(const std::string& location) { return HttpReply(302, "moved", "Location: " + location + "\r\n"); }
 
 std::string RequestHead::Path() const {
   const size_t first = line.find(' ');
@@ -111,8 +106,7 @@ RequestHead ParseRequestHead(const std::string& head) {
   return parsed;
 }
 
-LoopbackServer::LoopbackServer(Handler handler, std::optional<TlsIdentity> tls)
-    : handler_(std::move(handler)) {
+LoopbackServer::LoopbackServer(Handler handler, std::optional<TlsIdentity> tls) : handler_(std::move(handler)) {
   std::signal(SIGPIPE, SIG_IGN);  // a client that gave up must not end the test
   if (tls) tls_ = MakeTlsContext(*tls);
   listenFd_ = ListenOnLoopback(port_);

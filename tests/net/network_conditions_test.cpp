@@ -148,25 +148,34 @@ TEST_P(NetConditions, EachWaitIsBoundedNotTheirSum) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NetConditions,
-    ::testing::Values(
-        ConditionCase{"https", true, false, kFar, HttpReply(200, kFeed), {}, {}},
-        ConditionCase{"http", false, false, kFar, HttpReply(200, kFeed), {}, {}},
-        ConditionCase{"https_via_tinyproxy", true, true, kFar, HttpReply(200, kFeed), {}, {}},
-        ConditionCase{"http_via_tinyproxy", false, true, kFar, HttpReply(200, kFeed), {}, {}},
-        ConditionCase{"body_in_ten_pieces_100ms_apart", true, false, kFar, TenPiecesApart(), {}, {}},
-        ConditionCase{"stall_in_tls_handshake", true, false, kFar, HttpReply(200, kFeed), kServerSilent,
-                      std::pair{kTimedOut, 33}},
-        ConditionCase{"stall_in_proxy_connect", true, true, kFar, HttpReply(200, kFeed), kServerSilent,
-                      std::pair{kTimedOut, 33}},
-        ConditionCase{"stall_before_head", true, false, kFar,
-                      {{"", 300}, {HttpHead(200, kFeed.size()) + kFeed, 0}}, {}, std::pair{kTimedOut, 33}},
-        ConditionCase{"stall_in_body", true, false, kFar,
-                      {{HttpHead(200, kFeed.size()) + "<feed>", 300}, {kFeed.substr(6), 0}}, {},
-                      std::pair{kTimedOut, 41}},
-        ConditionCase{"cut_in_body", false, false, kFar, HttpReply(200, kFeed),
-                      LatencyRelay::Cue{LatencyRelay::Direction::ToClient,
-                                        HttpHead(200, kFeed.size()).size() + 5, {}, true},
-                      std::pair{18, 41}}),
+    ::testing::Values(ConditionCase{"https", true, false, kFar, HttpReply(200, kFeed), {}, {}},
+                      ConditionCase{"http", false, false, kFar, HttpReply(200, kFeed), {}, {}},
+                      ConditionCase{"https_via_tinyproxy", true, true, kFar, HttpReply(200, kFeed), {}, {}},
+                      ConditionCase{"http_via_tinyproxy", false, true, kFar, HttpReply(200, kFeed), {}, {}},
+                      ConditionCase{"body_in_ten_pieces_100ms_apart", true, false, kFar, TenPiecesApart(), {}, {}},
+                      ConditionCase{"stall_in_tls_handshake", true, false, kFar, HttpReply(200, kFeed), kServerSilent,
+                                    std::pair{kTimedOut, 33}},
+                      ConditionCase{"stall_in_proxy_connect", true, true, kFar, HttpReply(200, kFeed), kServerSilent,
+                                    std::pair{kTimedOut, 33}},
+                      ConditionCase{"stall_before_head",
+                                    true,
+                                    false,
+                                    kFar,
+                                    {{"", 300}, {HttpHead(200, kFeed.size()) + kFeed, 0}},
+                                    {},
+                                    std::pair{kTimedOut, 33}},
+                      ConditionCase{"stall_in_body",
+                                    true,
+                                    false,
+                                    kFar,
+                                    {{HttpHead(200, kFeed.size()) + "<feed>", 300}, {kFeed.substr(6), 0}},
+                                    {},
+                                    std::pair{kTimedOut, 41}},
+                      ConditionCase{
+                          "cut_in_body", false, false, kFar, HttpReply(200, kFeed),
+                          LatencyRelay::Cue{
+                              LatencyRelay::Direction::ToClient, HttpHead(200, kFeed.size()).size() + 5, {}, true},
+                          std::pair{18, 41}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- waits that never end, and downloads that never end ----------------------------------
@@ -264,9 +273,7 @@ TEST(NetStalls, NameLookupHasABoundOfItsOwn) {
 
 TEST(NetStalls, TrickleEndsAtTheTotalDeadline) {
   // A byte every 100 ms: every single wait is short, the download never ends.
-  LoopbackServer server([](const RequestHead&) {
-    return Reply{{Head(), 0}, {"x", 100, 100000}};
-  });
+  LoopbackServer server([](const RequestHead&) { return Reply{{Head(), 0}, {"x", 100, 100000}}; });
   ManualClock clock;
   DownloadLimits limits;
   limits.Total = milliseconds(1500);
@@ -318,9 +325,7 @@ TEST(NetStalls, EndlessBodyEndsAtTheSizeLimitWithBoundedMemory) {
 }
 
 TEST(NetStalls, QuitRequestEndsTheDownloadAtOnce) {
-  LoopbackServer server([](const RequestHead&) {
-    return Reply{{Head(), 0}, {"x", 100, 100000}};
-  });
+  LoopbackServer server([](const RequestHead&) { return Reply{{Head(), 0}, {"x", 100, 100000}}; });
   int pipeFds[2];
   ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
   ManualClock clock;

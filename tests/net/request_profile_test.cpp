@@ -78,8 +78,7 @@ TEST(NetRequestProfile, DirectRequestIsMinimalAndIgnoresProxyVariables) {
   const RequestHead head = ParseRequestHead(server.Requests()[0]);
   EXPECT_EQ(head.line, "GET /export/tv/covid?lang=ru HTTP/1.0");
   EXPECT_EQ(Sorted(head.headers),
-            Sorted({"Host: 127.0.0.1:" + Port(server), "Referer: " + url.toStdString(),
-                    "User-Agent: Korvalen"}));
+            Sorted({"Host: 127.0.0.1:" + Port(server), "Referer: " + url.toStdString(), "User-Agent: Korvalen"}));
   EXPECT_TRUE(trap.Requests().empty());
 }
 
@@ -100,8 +99,7 @@ TEST(NetRequestProfile, ProxyReceivesAbsoluteFormDespiteNoProxyVariables) {
   const RequestHead head = ParseRequestHead(proxy.Requests()[0]);
   EXPECT_EQ(head.line, "GET http://feed.example.invalid:8081/export/tv/covid HTTP/1.0");
   EXPECT_EQ(Sorted(head.headers),
-            Sorted({"Host: feed.example.invalid:8081", "Referer: " + url.toStdString(),
-                    "User-Agent: Korvalen"}));
+            Sorted({"Host: feed.example.invalid:8081", "Referer: " + url.toStdString(), "User-Agent: Korvalen"}));
   EXPECT_TRUE(trap.Requests().empty());
   EXPECT_EQ(capture.Lines(), QStringList{WorkLine(0)});
 }
@@ -125,8 +123,7 @@ TEST(NetRequestProfile, DownloadsThroughTinyproxy) {
   const RequestHead head = ParseRequestHead(server.Requests()[0]);
   EXPECT_EQ(head.Path(), "/export/tv/covid");
   for (const std::string& expected : {"Referer: " + url.toStdString(), std::string("User-Agent: Korvalen")}) {
-    EXPECT_NE(std::find(head.headers.begin(), head.headers.end(), expected), head.headers.end())
-        << expected;
+    EXPECT_NE(std::find(head.headers.begin(), head.headers.end(), expected), head.headers.end()) << expected;
   }
 }
 

@@ -8,9 +8,9 @@
 namespace korvalen::test {
 
 struct TestCerts {
-  QString caFile;         // the authority a test adds to the system's trusted ones
-  TlsIdentity trusted;    // issued by that authority for 127.0.0.1 and localhost
-  TlsIdentity stranger;   // self-signed for the same names: trusted by nobody
+  QString caFile;        // the authority a test adds to the system's trusted ones
+  TlsIdentity trusted;   // issued by that authority for 127.0.0.1 and localhost
+  TlsIdentity stranger;  // self-signed for the same names: trusted by nobody
 };
 
 // Writes fresh keys and certificates into `dir`; throws when openssl fails.

@@ -44,9 +44,7 @@ bool TinyProxy::StartOn(const QString& dir, int port) {
   const QString config = dir + "/tinyproxy.conf";
   QFile file(config);
   if (!file.open(QIODevice::WriteOnly)) return false;
-  file.write(QStringLiteral("Listen 127.0.0.1\nPort %1\nAllow 127.0.0.1\nTimeout 10\n")
-                 .arg(port)
-                 .toUtf8());
+  file.write(QStringLiteral("Listen 127.0.0.1\nPort %1\nAllow 127.0.0.1\nTimeout 10\n").arg(port).toUtf8());
   file.close();
   process_.setStandardOutputFile(QProcess::nullDevice());
   process_.setStandardErrorFile(dir + "/tinyproxy.log");  // read it when a test fails

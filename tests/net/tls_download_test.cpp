@@ -49,8 +49,7 @@ class NetTlsDownload : public ::testing::Test {
 TEST_F(NetTlsDownload, TrustedBySystemDownloadsFirstTimeByAddressAndByName) {
   SystemTrust trust(certs_.caFile, dir_.path());
   LoopbackServer server(Feed, certs_.trusted);
-  for (const QString& url : {server.Url("/feed"),
-                             QStringLiteral("https://localhost:%1/feed").arg(server.Port())}) {
+  for (const QString& url : {server.Url("/feed"), QStringLiteral("https://localhost:%1/feed").arg(server.Port())}) {
     ManualClock clock;
     FeedDownloader downloader(clock);
     FeedState state;
@@ -100,8 +99,8 @@ TEST_F(NetTlsDownload, UntrustedCertificateFailsOnSendStep) {
 TEST_F(NetTlsDownload, CertificateForAnotherNameFailsOnSendStep) {
   SystemTrust trust(certs_.caFile, dir_.path());
   LoopbackServer elsewhere(Feed, IssueForNames(dir_.path(), QStringLiteral("DNS:feed.example.org")));
-  for (const QString& url : {elsewhere.Url("/feed"),
-                             QStringLiteral("https://localhost:%1/feed").arg(elsewhere.Port())}) {
+  for (const QString& url :
+       {elsewhere.Url("/feed"), QStringLiteral("https://localhost:%1/feed").arg(elsewhere.Port())}) {
     const auto failure = FailureOf(url);
     ASSERT_TRUE(failure) << url.toStdString();
     EXPECT_EQ(failure->code, 60) << failure->text.toStdString();
@@ -119,8 +118,7 @@ TEST_F(NetTlsDownload, TunnelsThroughTinyproxy) {
   FeedState state;
   DebugCapture capture;
 
-  EXPECT_TRUE(downloader.ObtainXML(server.Url("/feed"),
-                                   {true, QStringLiteral("127.0.0.1"), tinyproxy.Port()}, state))
+  EXPECT_TRUE(downloader.ObtainXML(server.Url("/feed"), {true, QStringLiteral("127.0.0.1"), tinyproxy.Port()}, state))
       << capture.All().toStdString();
   EXPECT_EQ(state.FeedText, QStringLiteral("<secure/>"));
   ASSERT_EQ(server.Requests().size(), 1u);

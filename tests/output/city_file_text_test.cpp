@@ -31,7 +31,8 @@ TEST(OutputCityFileText, ReferenceRegion) {
 TEST(OutputCityFileText, NoAttributesNoHistoriesGivesTwoLines) {
   XmlDocument doc;
   XmlNode* index = AddElement(doc, "index", {{"region-id", "213"}, {"region-title", "Москва"}});
-  EXPECT_EQ(CityFileText(*index, 213, QStringLiteral("Москва"), kPlusSeven), QStringLiteral("id:213\r\nname:Москва\r\n"));
+  EXPECT_EQ(CityFileText(*index, 213, QStringLiteral("Москва"), kPlusSeven),
+            QStringLiteral("id:213\r\nname:Москва\r\n"));
 }
 
 // Each optional attribute leaves out exactly its own group of lines.

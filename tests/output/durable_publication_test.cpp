@@ -57,7 +57,8 @@ TracedRun RunTraced(const QString& program, const QStringList& args, const QStri
   const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
   EXPECT_FALSE(strace.isEmpty()) << "strace is missing; scripts/install-deps installs it";
   if (strace.isEmpty()) return {};
-  QStringList straceArgs{"-f", "-qq", "-y", "-o", log, "-e", "trace=syncfs,fsync,fdatasync,sync,rename,renameat,renameat2"};
+  QStringList straceArgs{
+      "-f", "-qq", "-y", "-o", log, "-e", "trace=syncfs,fsync,fdatasync,sync,rename,renameat,renameat2"};
   if (!inject.isEmpty()) straceArgs << "-e" << inject;
   straceArgs << "--" << program << args;
 
@@ -116,8 +117,7 @@ TEST_F(OutputDurablePublicationTest, FailedSyncIsTriedAgainBeforeTheNextRename) 
   const TracedRun run = RunTraced(KORVALEN_PUBLISH_TWICE, {Out()}, Out(), Log(), "inject=syncfs:error=EIO:when=1");
   EXPECT_EQ(run.ExitCode, 0);
   EXPECT_EQ(run.Stdout, "1\n0\n");  // still waiting after the first publication, published by the second
-  EXPECT_EQ(run.Calls,
-            (QStringList{"syncfs out -1", "syncfs out 0", "rename city7.tmp city7.txt 0", "fsync out 0"}));
+  EXPECT_EQ(run.Calls, (QStringList{"syncfs out -1", "syncfs out 0", "rename city7.tmp city7.txt 0", "fsync out 0"}));
   EXPECT_EQ(test::FileNames(Out()), QStringList{"city7.txt"});
 }
 

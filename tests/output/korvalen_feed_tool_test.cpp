@@ -57,8 +57,10 @@ TEST_F(OutputFeedToolTest, SampleFeedWritesAndPublishesTheGivenRegions) {
 
   const QByteArray bytes = ReadBytes(Out() + "/city213.txt");
   ASSERT_TRUE(bytes.startsWith("\xFF\xFE"));
-  const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), bytes.size() / 2 - 1);
-  EXPECT_TRUE(text.startsWith("id:213\r\nname:Москва\r\nmain_data1:12.05.2020\r\nmain_data2:12.05\r\nmain_time:11:30\r\n"));
+  const QString text =
+      QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), bytes.size() / 2 - 1);
+  EXPECT_TRUE(
+      text.startsWith("id:213\r\nname:Москва\r\nmain_data1:12.05.2020\r\nmain_data2:12.05\r\nmain_time:11:30\r\n"));
   const QStringList lines = text.split("\r\n");
   EXPECT_EQ(lines.last(), QString());  // the last line ends with CR LF too
   EXPECT_EQ(lines.filter(QRegularExpression("^hourly_\\d\\d_level:")).size(), 24);
@@ -71,7 +73,8 @@ TEST_F(OutputFeedToolTest, SampleFeedWritesAndPublishesTheGivenRegions) {
 TEST_F(OutputFeedToolTest, FileContentMatchesByteForByte) {
   const QString feed = WriteFeed(
       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<isolation-info>\n"
-      "  <index region-id=\"-5\" region-title=\"Тестовый &gt; город\" date=\"2020-01-01T01:30:00+03:00\" level=\"4.2\">\n"
+      "  <index region-id=\"-5\" region-title=\"Тестовый &gt; город\" date=\"2020-01-01T01:30:00+03:00\" "
+      "level=\"4.2\">\n"
       "    <hourly-history><hourly date=\"2020-05-12T14:00:00+03:00\" level=\"1.0\"/></hourly-history>\n"
       "    <daily-history><skipped/><daily level=\"3.5\" description=\"Почти&#10;все дома\"/></daily-history>\n"
       "  </index>\n</isolation-info>\n");
@@ -87,9 +90,9 @@ TEST_F(OutputFeedToolTest, FileContentMatchesByteForByte) {
 
 struct FailureCase {
   const char* Name;
-  QByteArray Feed;       // written to feed.xml unless Missing
-  bool Missing;          // no feed file at all
-  const char* Stderr;    // expected to appear on stderr
+  QByteArray Feed;     // written to feed.xml unless Missing
+  bool Missing;        // no feed file at all
+  const char* Stderr;  // expected to appear on stderr
   friend void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.Name; }
 };
 
@@ -106,22 +109,26 @@ TEST_P(FeedToolFailureTest, ExitsWithOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     OutputFeeds, FeedToolFailureTest,
-    ::testing::Values(FailureCase{"MissingFile", {}, true, "cannot read"},
-                      FailureCase{"InvalidUtf8", "<isolation-info><index region-id=\"213\" region-title=\"\xC0\xAF\"/>"
-                                                 "</isolation-info>", false, "not valid UTF-8"},
-                      FailureCase{"Empty", {}, false, "is empty"},
-                      FailureCase{"OtherFirstElement", "<feed/><isolation-info/>", false,
-                                  "\nKorvalen::ProcessFeed ERROR - The feed does not begin with 'isolation-info'.\n\n"},
-                      FailureCase{"CutOffInsideTheRegion",
-                                  "<isolation-info><index region-id=\"213\" region-title=\"Москва\"><daily-history>"
-                                  "<daily level=\"1\"/><daily lev",
-                                  false, "\nKorvalen::ProcessFeed ERROR - The feed is cut off or not well-formed XML at line 1: "}),
+    ::testing::Values(
+        FailureCase{"MissingFile", {}, true, "cannot read"},
+        FailureCase{"InvalidUtf8",
+                    "<isolation-info><index region-id=\"213\" region-title=\"\xC0\xAF\"/>"
+                    "</isolation-info>",
+                    false, "not valid UTF-8"},
+        FailureCase{"Empty", {}, false, "is empty"},
+        FailureCase{"OtherFirstElement", "<feed/><isolation-info/>", false,
+                    "\nKorvalen::ProcessFeed ERROR - The feed does not begin with 'isolation-info'.\n\n"},
+        FailureCase{"CutOffInsideTheRegion",
+                    "<isolation-info><index region-id=\"213\" region-title=\"Москва\"><daily-history>"
+                    "<daily level=\"1\"/><daily lev",
+                    false, "\nKorvalen::ProcessFeed ERROR - The feed is cut off or not well-formed XML at line 1: "}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // Written twice, published once: nothing stays queued, so the run is a success.
 TEST_F(OutputFeedToolTest, RegionTwiceInTheFeedExitsWithZero) {
-  const QString feed = WriteFeed("<isolation-info><index region-id=\"213\" region-title=\"A\"/>"
-                                 "<index region-id=\"213\" region-title=\"B\"/></isolation-info>");
+  const QString feed = WriteFeed(
+      "<isolation-info><index region-id=\"213\" region-title=\"A\"/>"
+      "<index region-id=\"213\" region-title=\"B\"/></isolation-info>");
   const ToolRun run = RunTool({feed, Out(), "213"});
   EXPECT_EQ(run.ExitCode, 0) << run.Stderr.toStdString();
   EXPECT_EQ(run.Stderr, "Korvalen::SaveCityInfo #213\nKorvalen::SaveCityInfo #213\n");
@@ -174,16 +181,16 @@ TEST_P(FeedToolUsageTest, ExitsWithTwoAndWritesNothing) {
   EXPECT_TRUE(test::FileNames(Out()).isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OutputArguments, FeedToolUsageTest,
-    ::testing::Values(UsageCase{"None", {}}, UsageCase{"NoRegion", {"FEED", "OUT"}},
-                      UsageCase{"HelpAmongOthers", {"FEED", "OUT", "--help"}},
-                      UsageCase{"Letters", {"FEED", "OUT", "213", "12x"}},
-                      UsageCase{"EmptyId", {"FEED", "OUT", ""}}, UsageCase{"Hex", {"FEED", "OUT", "0x10"}},
-                      UsageCase{"TooLarge", {"FEED", "OUT", "2147483648"}},
-                      UsageCase{"TooSmall", {"FEED", "OUT", "-2147483649"}},
-                      UsageCase{"Blank", {"FEED", "OUT", " 213"}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(OutputArguments, FeedToolUsageTest,
+                         ::testing::Values(UsageCase{"None", {}}, UsageCase{"NoRegion", {"FEED", "OUT"}},
+                                           UsageCase{"HelpAmongOthers", {"FEED", "OUT", "--help"}},
+                                           UsageCase{"Letters", {"FEED", "OUT", "213", "12x"}},
+                                           UsageCase{"EmptyId", {"FEED", "OUT", ""}},
+                                           UsageCase{"Hex", {"FEED", "OUT", "0x10"}},
+                                           UsageCase{"TooLarge", {"FEED", "OUT", "2147483648"}},
+                                           UsageCase{"TooSmall", {"FEED", "OUT", "-2147483649"}},
+                                           UsageCase{"Blank", {"FEED", "OUT", " 213"}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(OutputFeedToolTest, HelpAndVersionGoToStdoutWithSuccess) {
   for (const char* help : {"--help", "-h"}) {

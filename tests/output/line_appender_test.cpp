@@ -24,9 +24,7 @@ TEST(LineAppenderTest, GrowsBeyondTheRoomItWasGivenAndHandsBackTheRest) {
     for (int i = 0; i < 100; ++i) line.Add(u"0123456789");
   }
   EXPECT_EQ(out, u"abМосква:x\r\ny\r\n"_s + u"0123456789"_s.repeated(100));
-  {
-    LineAppender unused(out, 1000);
-  }
+  { LineAppender unused(out, 1000); }
   EXPECT_EQ(out.size(), 2 + 6 + 1 + 6 + 1000);
 }
 

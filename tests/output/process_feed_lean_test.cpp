@@ -43,8 +43,7 @@ TEST_P(ProcessFeedLean, WritesWhatTheWholeTreeGives) {
     Region region;
     if (!ReadRegion(*node, region) || !cities.contains(region.Id)) continue;
     ++expected;
-    const QByteArray bytes =
-        EncodeCityFile(CityFileText(*node, region.Id, region.Title, CurrentUtcOffsetSeconds()));
+    const QByteArray bytes = EncodeCityFile(CityFileText(*node, region.Id, region.Title, CurrentUtcOffsetSeconds()));
     EXPECT_EQ(test::ReadBytes(dir.filePath(QStringLiteral("city%1.tmp").arg(region.Id))), bytes) << region.Id;
   }
   EXPECT_EQ(files.PendingRenames.size(), expected);
@@ -52,8 +51,8 @@ TEST_P(ProcessFeedLean, WritesWhatTheWholeTreeGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cities, ProcessFeedLean,
-                         ::testing::Values(QList<int32_t>{213, 2, 54}, QList<int32_t>{213},
-                                           QList<int32_t>{959, 1, 240}, QList<int32_t>{54, 213}));
+                         ::testing::Values(QList<int32_t>{213, 2, 54}, QList<int32_t>{213}, QList<int32_t>{959, 1, 240},
+                                           QList<int32_t>{54, 213}));
 
 }  // namespace
 }  // namespace korvalen

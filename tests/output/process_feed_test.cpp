@@ -47,7 +47,8 @@ TEST_P(ProcessFeedTest, WritesTheConfiguredRegions) {
   QStringList names;
   for (int32_t id : c.Written) {
     const QString stem = JoinPath(dir_.path(), QStringLiteral("city%1").arg(id));
-    if (!expected.contains(PendingRename{stem + ".tmp", stem + ".txt"})) expected.append({stem + ".tmp", stem + ".txt"});
+    if (!expected.contains(PendingRename{stem + ".tmp", stem + ".txt"}))
+      expected.append({stem + ".tmp", stem + ".txt"});
     lines.append(QStringLiteral("Korvalen::SaveCityInfo #%1\n").arg(id));
     names.append(QStringLiteral("city%1.tmp").arg(id));
   }
@@ -77,24 +78,44 @@ const FeedCase kFeedCases[] = {
     {"NoIndexAtAll", Feed(""), {1}, true, {}},
     {"MissingTitleSkipped", Feed("<index region-id=\"1\"/>" + Region("2", "Два")), {1, 2}, true, {2}},
     {"MissingIdSkipped", Feed("<index region-title=\"Один\"/>"), {0}, true, {}},
-    {"OtherChildrenSkipped", Feed("<region region-id=\"1\" region-title=\"x\"/>" + Region("2", "Два")), {1, 2}, true, {2}},
+    {"OtherChildrenSkipped",
+     Feed("<region region-id=\"1\" region-title=\"x\"/>" + Region("2", "Два")),
+     {1, 2},
+     true,
+     {2}},
     {"IdDigitsOnly", Feed(Region(" 007abc", "Семь")), {7}, true, {7}},
     {"IdWithoutDigitsIsZero", Feed(Region("abc", "Ноль")), {0}, true, {0}},
     {"NegativeId", Feed(Region("-5", "Минус")), {-5}, true, {-5}},
     {"DuplicateWrittenTwice", Feed(Region("1", "A") + Region("1", "B")), {1}, true, {1, 1}},
     {"SecondIsolationInfoNotRead", Feed(Region("1", "A")) + Feed(Region("2", "B")), {1, 2}, true, {1}},
     {"OtherFirstElement", "<other/>" + Feed(kTwo), {1, 2}, false, {}, "does not begin with 'isolation-info'"},
-    {"RegionsInAnotherFirstElement", "<other>" + kTwo + "</other>", {1, 2}, false, {},
+    {"RegionsInAnotherFirstElement",
+     "<other>" + kTwo + "</other>",
+     {1, 2},
+     false,
+     {},
      "does not begin with 'isolation-info'"},
     {"NoElement", "just text", {1}, false, {}, "does not begin with 'isolation-info'"},
-    {"ParseFails", "<isolation-info>" + Region("1", "A") + "</wrong></isolation-info>", {1}, false, {},
+    {"ParseFails",
+     "<isolation-info>" + Region("1", "A") + "</wrong></isolation-info>",
+     {1},
+     false,
+     {},
      "is cut off or not well-formed XML at line 1: "},
-    {"BrokenOffKeepsEarlierRegions", "<isolation-info>" + kTwo + "<index region-id=\"3\" regi",
-     {1, 2, 3}, false, {1, 2}, "is cut off or not well-formed XML at line 1: "},
+    {"BrokenOffKeepsEarlierRegions",
+     "<isolation-info>" + kTwo + "<index region-id=\"3\" regi",
+     {1, 2, 3},
+     false,
+     {1, 2},
+     "is cut off or not well-formed XML at line 1: "},
     {"XmlDeclarationReadPast", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + Feed(kTwo), {2}, true, {2}},
     {"XmlDeclarationNotFirst", "<a/>\n<?xml version=\"1.0\"?>" + Feed(kTwo), {2}, false, {}, "at line 2: "},
-    {"CrowdedElement", Feed(Region("1", "A") + QString(4000, u' ') + "\n<index" + QString(" a=''").repeated(65) + "/>"),
-     {1}, false, {1}, "has an element with more than 64 attributes at line 2"},
+    {"CrowdedElement",
+     Feed(Region("1", "A") + QString(4000, u' ') + "\n<index" + QString(" a=''").repeated(65) + "/>"),
+     {1},
+     false,
+     {1},
+     "has an element with more than 64 attributes at line 2"},
 };
 
 INSTANTIATE_TEST_SUITE_P(OutputFeeds, ProcessFeedTest, ::testing::ValuesIn(kFeedCases),
@@ -102,8 +123,10 @@ INSTANTIATE_TEST_SUITE_P(OutputFeeds, ProcessFeedTest, ::testing::ValuesIn(kFeed
 
 // Three regions of 100 daily entries, as a feed that a dropped connection cuts off.
 QString LongRegion(int id) {
-  QString region = QStringLiteral("  <index region-id=\"%1\" region-title=\"Регион %1\" level=\"2.%1\">\n"
-                                  "    <hourly-history>\n").arg(id);
+  QString region = QStringLiteral(
+                       "  <index region-id=\"%1\" region-title=\"Регион %1\" level=\"2.%1\">\n"
+                       "    <hourly-history>\n")
+                       .arg(id);
   for (int h = 10; h < 13; ++h)
     region += QStringLiteral("      <hourly date=\"2020-05-12T%1:00:00+03:00\" level=\"1.%2\"/>\n").arg(h).arg(id);
   region += "    </hourly-history>\n    <daily-history>\n";
@@ -144,7 +167,8 @@ TEST_P(CutOffFeedTest, PublishesOnlyRegionsClosedBeforeTheBreak) {
   CityFiles whole;
   ASSERT_TRUE(ProcessFeed(kLongFeed, {1, 2, 3}, wholeDir.path(), whole));
   const QByteArray old = test::CityFileBytes({"id:0", "name:old"});
-  for (int id = 1; id <= 3; ++id) ASSERT_TRUE(test::WriteBytes(dir_.filePath(QStringLiteral("city%1.txt").arg(id)), old));
+  for (int id = 1; id <= 3; ++id)
+    ASSERT_TRUE(test::WriteBytes(dir_.filePath(QStringLiteral("city%1.txt").arg(id)), old));
   debug_.Clear();
 
   const QString text = c.Cut < 0 ? kLongFeed + "<trailer k=\"" : kLongFeed.left(c.Cut);
@@ -154,7 +178,8 @@ TEST_P(CutOffFeedTest, PublishesOnlyRegionsClosedBeforeTheBreak) {
   EXPECT_TRUE(files_.PendingRenames.isEmpty());
   QStringList lines = debug_.Lines();
   ASSERT_FALSE(lines.isEmpty());
-  EXPECT_TRUE(lines.takeFirst().startsWith("\nKorvalen::ProcessFeed ERROR - The feed is cut off or not well-formed XML"));
+  EXPECT_TRUE(
+      lines.takeFirst().startsWith("\nKorvalen::ProcessFeed ERROR - The feed is cut off or not well-formed XML"));
   QStringList written;
   for (int32_t id : c.Published) written.append(QStringLiteral("Korvalen::SaveCityInfo #%1\n").arg(id));
   EXPECT_EQ(lines, written);
@@ -167,14 +192,14 @@ TEST_P(CutOffFeedTest, PublishesOnlyRegionsClosedBeforeTheBreak) {
   EXPECT_EQ(test::FileNames(dir_.path()), (QStringList{"city1.txt", "city2.txt", "city3.txt"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OutputFeeds, CutOffFeedTest,
-    ::testing::Values(CutCase{"BeforeTheFirstRegion", kLongFeed.indexOf("<index"), {}},
-                      CutCase{"InsideARegionsAttributes", kLongFeed.indexOf("Регион 2") + 3, {1}},
-                      CutCase{"InsideItsHistories", DailyOfRegion(2, 70) + 20, {1}},
-                      CutCase{"BetweenRegions", kLongFeed.indexOf("  <index region-id=\"3\""), {1, 2}},
-                      CutCase{"AfterIsolationInfoEnded", -1, {1, 2, 3}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(OutputFeeds, CutOffFeedTest,
+                         ::testing::Values(CutCase{"BeforeTheFirstRegion", kLongFeed.indexOf("<index"), {}},
+                                           CutCase{"InsideARegionsAttributes", kLongFeed.indexOf("Регион 2") + 3, {1}},
+                                           CutCase{"InsideItsHistories", DailyOfRegion(2, 70) + 20, {1}},
+                                           CutCase{
+                                               "BetweenRegions", kLongFeed.indexOf("  <index region-id=\"3\""), {1, 2}},
+                                           CutCase{"AfterIsolationInfoEnded", -1, {1, 2, 3}}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 class OutputProcessFeedFilesTest : public ::testing::Test {
  protected:

@@ -161,12 +161,11 @@ TEST_P(OpenFailureTest, ReportsTheErrorAndQueuesNothing) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OutputOpenFailures, OpenFailureTest,
-    ::testing::Values(OpenFailureCase{"MissingFolder", "absent", nullptr, ENOENT},
-                      OpenFailureCase{"PercentSignsInPath", "%1%2", nullptr, ENOENT},
-                      OpenFailureCase{"TemporaryNameTakenByFolder", "out", "city12.tmp", EISDIR}),
-    [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(OutputOpenFailures, OpenFailureTest,
+                         ::testing::Values(OpenFailureCase{"MissingFolder", "absent", nullptr, ENOENT},
+                                           OpenFailureCase{"PercentSignsInPath", "%1%2", nullptr, ENOENT},
+                                           OpenFailureCase{"TemporaryNameTakenByFolder", "out", "city12.tmp", EISDIR}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // Whatever stands under the temporary name is replaced by a new regular file: a link
 // is never followed, a FIFO or a device never opened (a FIFO would block for good).
@@ -208,23 +207,30 @@ TEST_P(OccupiedNameTest, ReplacesItWithAFreshFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     OutputOccupiedNames, OccupiedNameTest,
-    ::testing::Values(
-        OccupiedCase{"OldFile", [](const QByteArray& tmp, const QByteArray&) { return test::WriteBytes(tmp, QByteArray(10000, 'x')); }},
-        OccupiedCase{"SymbolicLink", [](const QByteArray& tmp, const QByteArray& outside) {
-                       return ::symlink(outside.constData(), tmp.constData()) == 0;
-                     }},
-        OccupiedCase{"DanglingLink", [](const QByteArray& tmp, const QByteArray& outside) {
-                       return ::symlink((outside + ".absent").constData(), tmp.constData()) == 0;
-                     }},
-        OccupiedCase{"HardLink", [](const QByteArray& tmp, const QByteArray& outside) {
-                       return ::link(outside.constData(), tmp.constData()) == 0;
-                     }},
-        OccupiedCase{"Fifo", [](const QByteArray& tmp, const QByteArray&) { return ::mkfifo(tmp.constData(), 0644) == 0; }},
-        OccupiedCase{"DeviceNode", [](const QByteArray& tmp, const QByteArray&) {
-                       // The null device's numbers; creating a node needs privilege, else a FIFO stands in.
-                       return ::mknod(tmp.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0 ||
-                              ::mkfifo(tmp.constData(), 0644) == 0;
-                     }}),
+    ::testing::Values(OccupiedCase{"OldFile",
+                                   [](const QByteArray& tmp, const QByteArray&) {
+                                     return test::WriteBytes(tmp, QByteArray(10000, 'x'));
+                                   }},
+                      OccupiedCase{"SymbolicLink",
+                                   [](const QByteArray& tmp, const QByteArray& outside) {
+                                     return ::symlink(outside.constData(), tmp.constData()) == 0;
+                                   }},
+                      OccupiedCase{"DanglingLink",
+                                   [](const QByteArray& tmp, const QByteArray& outside) {
+                                     return ::symlink((outside + ".absent").constData(), tmp.constData()) == 0;
+                                   }},
+                      OccupiedCase{"HardLink",
+                                   [](const QByteArray& tmp, const QByteArray& outside) {
+                                     return ::link(outside.constData(), tmp.constData()) == 0;
+                                   }},
+                      OccupiedCase{"Fifo", [](const QByteArray& tmp,
+                                              const QByteArray&) { return ::mkfifo(tmp.constData(), 0644) == 0; }},
+                      OccupiedCase{"DeviceNode",
+                                   [](const QByteArray& tmp, const QByteArray&) {
+                                     // The null device's numbers; creating a node needs privilege, else a FIFO stands in.
+                                     return ::mknod(tmp.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0 ||
+                                            ::mkfifo(tmp.constData(), 0644) == 0;
+                                   }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A full disk must not leave a half-written file to be published over a good one. The

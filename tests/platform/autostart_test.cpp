@@ -47,8 +47,7 @@ void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.what; }
 // "quoted path with blanks" -> "quoted_path_with_blanks"
 std::string CaseName(const ::testing::TestParamInfo<EntryCase>& info) {
   std::string name;
-  for (const char* p = info.param.what; *p; ++p)
-    name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+  for (const char* p = info.param.what; *p; ++p) name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
   return name;
 }
 
@@ -66,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, AutostartEntryTest,
     ::testing::Values(
         EntryCase{"plain", kHead + "Exec=/opt/korvalen/korvalen\n", kK},
-        EntryCase{"blanks around equals and trailing, no final newline",
-                  kHead + "Exec = /opt/korvalen/korvalen  ", kK},
+        EntryCase{"blanks around equals and trailing, no final newline", kHead + "Exec = /opt/korvalen/korvalen  ", kK},
         EntryCase{"comments, blank lines and CR LF",
                   "# made by hand\r\n\r\n[Desktop Entry]\r\n# note\r\nExec=/opt/korvalen/korvalen\r\n", kK},
         EntryCase{"Hidden false counts", kHead + "Hidden=false\nExec=/opt/korvalen/korvalen\n", kK},
@@ -84,13 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"GNOME switch on", kHead + "X-GNOME-Autostart-enabled=true\nExec=/opt/korvalen/korvalen\n", kK},
         EntryCase{"GNOME switch off", kHead + "X-GNOME-Autostart-enabled=false\nExec=/opt/korvalen/korvalen\n",
                   std::nullopt},
-        EntryCase{"GNOME switch off with blanks", kHead + "X-GNOME-Autostart-enabled = false \nExec=/opt/korvalen/korvalen\n",
-                  std::nullopt},
+        EntryCase{"GNOME switch off with blanks",
+                  kHead + "X-GNOME-Autostart-enabled = false \nExec=/opt/korvalen/korvalen\n", std::nullopt},
         EntryCase{"Hidden not a boolean", kHead + "Hidden=yes\nExec=/opt/korvalen/korvalen\n", std::nullopt},
         EntryCase{"no group", "Exec=/opt/korvalen/korvalen\n", std::nullopt},
         EntryCase{"wrong group", "[Desktop Action]\nExec=/opt/korvalen/korvalen\n", std::nullopt},
-        EntryCase{"no Exec", kHead, std::nullopt},
-        EntryCase{"empty Exec", kHead + "Exec=\n", std::nullopt},
+        EntryCase{"no Exec", kHead, std::nullopt}, EntryCase{"empty Exec", kHead + "Exec=\n", std::nullopt},
         EntryCase{"only a localised Exec", kHead + "Exec[de]=/opt/korvalen/korvalen\n", std::nullopt},
         EntryCase{"two Exec keys", kHead + "Exec=/opt/korvalen/korvalen\nExec=/bin/other\n", std::nullopt},
         EntryCase{"line that is no key", kHead + "Exec=/opt/korvalen/korvalen\njunk\n", std::nullopt},
@@ -119,8 +116,7 @@ TEST_F(AutostartTest, AbsentOrUnreadableEntryIsNotRegistered) {
 
 TEST_F(AutostartTest, RegisterWritesAFreshEntryCreatingTheFolder) {
   ASSERT_TRUE(list_.Register(kName, kK));
-  EXPECT_EQ(ReadEntry(),
-            QByteArray("[Desktop Entry]\nType=Application\nName=Korvalen\nExec=/opt/korvalen/korvalen\n"));
+  EXPECT_EQ(ReadEntry(), QByteArray("[Desktop Entry]\nType=Application\nName=Korvalen\nExec=/opt/korvalen/korvalen\n"));
   EXPECT_EQ(list_.RegisteredCommand(kName), kK);
   // Written whole and renamed into place: nothing else is left in the folder.
   EXPECT_EQ(QDir(Folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -174,8 +170,8 @@ TEST_F(AutostartTest, RegisterRefusesWhatItCannotWrite) {
 }
 
 TEST_F(AutostartTest, NamesThatAreNoFileNameAreRefused) {
-  for (const QString& name : {QString(), QStringLiteral("."), QStringLiteral(".."),
-                              QStringLiteral("../escape"), QStringLiteral("a/b")}) {
+  for (const QString& name :
+       {QString(), QStringLiteral("."), QStringLiteral(".."), QStringLiteral("../escape"), QStringLiteral("a/b")}) {
     EXPECT_FALSE(list_.Register(name, kK)) << name.toStdString();
     EXPECT_EQ(list_.RegisteredCommand(name), std::nullopt);
     EXPECT_FALSE(list_.Remove(name));

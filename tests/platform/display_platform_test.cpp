@@ -29,8 +29,10 @@ class EnvironmentGuard {
     for (size_t i = 0; i < kNames.size(); ++i) Put(kNames[i], saved_[i]);
   }
   static void Put(const char* name, const std::optional<QByteArray>& value) {
-    if (value) qputenv(name, *value);
-    else qunsetenv(name);
+    if (value)
+      qputenv(name, *value);
+    else
+      qunsetenv(name);
   }
 
  private:
@@ -51,9 +53,7 @@ void PrintTo(const PlatformCase& c, std::ostream* os) { *os << c.name; }
 
 class DisplayPlatformTest : public testing::TestWithParam<PlatformCase> {};
 
-std::optional<QByteArray> Value(const char* text) {
-  return text ? std::optional<QByteArray>(text) : std::nullopt;
-}
+std::optional<QByteArray> Value(const char* text) { return text ? std::optional<QByteArray>(text) : std::nullopt; }
 
 TEST_P(DisplayPlatformTest, OffscreenAtOnceWithoutAnyDisplayElseLast) {
   const PlatformCase& c = GetParam();
@@ -79,8 +79,7 @@ const PlatformCase kPlatformCases[] = {
     {"X11Display", ":0", nullptr, nullptr, "xcb;offscreen", false},
     {"WaylandDisplay", nullptr, "wayland-0", nullptr, "wayland;xcb;offscreen", false},
     {"WaylandSessionWithX11Display", ":0", nullptr, nullptr, "wayland;xcb;offscreen", false, "wayland"},
-    {"WaylandUnderGnomeAsQtPrefersX11", ":0", "wayland-0", nullptr, "xcb;offscreen", false, nullptr,
-     "ubuntu:GNOME"},
+    {"WaylandUnderGnomeAsQtPrefersX11", ":0", "wayland-0", nullptr, "xcb;offscreen", false, nullptr, "ubuntu:GNOME"},
     {"PlatformChosen", ":0", nullptr, "xcb", "xcb;offscreen", false},
     {"PlatformChosenWithoutADisplay", nullptr, nullptr, "xcb", "xcb;offscreen", false},
     {"OffscreenChosen", ":0", nullptr, "offscreen", "offscreen", false},

@@ -20,7 +20,8 @@ TEST(ExecutablePathTest, IsTheFullPathOfThisProgramsFile) {
   EXPECT_FALSE(path.startsWith(QStringLiteral("/proc/"))) << path.toStdString();
   EXPECT_EQ(path, QFileInfo(path).canonicalFilePath());  // no link left to follow
 
-  struct stat mine {}, named {};
+  struct stat mine {
+  }, named{};
   ASSERT_EQ(::stat("/proc/self/exe", &mine), 0);
   ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &named), 0);
   EXPECT_EQ(named.st_dev, mine.st_dev);

@@ -17,9 +17,7 @@
 namespace korvalen {
 namespace {
 
-QString UniqueName() {
-  return QStringLiteral("KorvalenTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-}
+QString UniqueName() { return QStringLiteral("KorvalenTest-") + QUuid::createUuid().toString(QUuid::WithoutBraces); }
 
 // A child process, killed with SIGKILL and reaped when the test lets go of it.
 class Child {
@@ -76,8 +74,10 @@ bool ForeignBind(const QString& name, int* keep = nullptr) {
   if (fd < 0) return false;
   const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + bytes.size());
   const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
-  if (bound && keep != nullptr) *keep = fd;
-  else ::close(fd);
+  if (bound && keep != nullptr)
+    *keep = fd;
+  else
+    ::close(fd);
   return bound;
 }
 
@@ -178,8 +178,7 @@ TEST(InstanceLockTest, UnusableNameIsReportedAndDoesNotStopTheProgram) {
     EXPECT_TRUE(lock.Acquire());
     EXPECT_EQ(lock.Held(), c.held);
     const QStringList expected =
-        c.held ? QStringList{}
-               : QStringList{QStringLiteral("Korvalen::InstanceLock - unusable name '%1'\n").arg(name)};
+        c.held ? QStringList{} : QStringList{QStringLiteral("Korvalen::InstanceLock - unusable name '%1'\n").arg(name)};
     EXPECT_EQ(debug.Lines(), expected);
   }
 }

@@ -88,8 +88,7 @@ TEST_F(ProfileStoreTest, StringsRoundTripWhateverTheyHold) {
 
   ProfileStore reader(home_.path());
   for (int i = 0; i < int(std::size(cases)); ++i)
-    EXPECT_EQ(reader.GetProfileString(kSection, QStringLiteral("S%1").arg(i), QStringLiteral("dflt")),
-              cases[i]);
+    EXPECT_EQ(reader.GetProfileString(kSection, QStringLiteral("S%1").arg(i), QStringLiteral("dflt")), cases[i]);
 }
 
 TEST_F(ProfileStoreTest, StoredEmptyStringStaysEmpty) {
@@ -97,17 +96,14 @@ TEST_F(ProfileStoreTest, StoredEmptyStringStaysEmpty) {
   ProfileStore store(home_.path());
   EXPECT_EQ(store.GetProfileString(kSection, QStringLiteral("Folder"), QStringLiteral("x")), QString());
   EXPECT_EQ(store.GetProfileString(kSection, QStringLiteral("Request"), QStringLiteral("x")), QString());
-  EXPECT_EQ(store.GetProfileString(kSection, QStringLiteral("ProxyIP"), QStringLiteral("x")),
-            QStringLiteral("x"));
+  EXPECT_EQ(store.GetProfileString(kSection, QStringLiteral("ProxyIP"), QStringLiteral("x")), QStringLiteral("x"));
 }
 
 TEST_F(ProfileStoreTest, HandWrittenTextWithCommasReadsWhole) {
   WriteConf("[Settings]\nFolder=/srv/a,b\nProxyIP=Прокси\n");
   ProfileStore store(home_.path());
-  EXPECT_EQ(store.GetProfileString(kSection, QStringLiteral("Folder"), QString()),
-            QStringLiteral("/srv/a,b"));
-  EXPECT_EQ(store.GetProfileString(kSection, QStringLiteral("ProxyIP"), QString()),
-            QStringLiteral("Прокси"));
+  EXPECT_EQ(store.GetProfileString(kSection, QStringLiteral("Folder"), QString()), QStringLiteral("/srv/a,b"));
+  EXPECT_EQ(store.GetProfileString(kSection, QStringLiteral("ProxyIP"), QString()), QStringLiteral("Прокси"));
 }
 
 TEST_F(ProfileStoreTest, ValuesAreLookedUpInTheirOwnSection) {
@@ -135,9 +131,15 @@ TEST_F(ProfileStoreTest, NonNumbersReadAsTheDefaultWithOneDebugLineEach) {
     const char* stored;
     const char* shown;
   } cases[] = {
-      {"abc", "abc"},           {"12x", "12x"},       {"99999999999", "99999999999"},
-      {"2147483648", "2147483648"}, {"-2147483649", "-2147483649"}, {"1.5", "1.5"},
-      {"0x10", "0x10"},         {"", ""},             {"1,2", "1,2"},
+      {"abc", "abc"},
+      {"12x", "12x"},
+      {"99999999999", "99999999999"},
+      {"2147483648", "2147483648"},
+      {"-2147483649", "-2147483649"},
+      {"1.5", "1.5"},
+      {"0x10", "0x10"},
+      {"", ""},
+      {"1,2", "1,2"},
   };
   QByteArray conf("[Settings]\n");
   for (int i = 0; i < int(std::size(cases)); ++i) conf += "V" + QByteArray::number(i) + "=" + cases[i].stored + "\n";
@@ -172,12 +174,16 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* name, const QByteArray* value)
       : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {
-    if (value) qputenv(name, *value);
-    else qunsetenv(name);
+    if (value)
+      qputenv(name, *value);
+    else
+      qunsetenv(name);
   }
   ~ScopedEnv() {
-    if (had_) qputenv(name_, old_);
-    else qunsetenv(name_);
+    if (had_)
+      qputenv(name_, old_);
+    else
+      qunsetenv(name_);
   }
 
  private:

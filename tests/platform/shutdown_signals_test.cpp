@@ -62,12 +62,15 @@ TEST(ShutdownSignals, TheRequestHoldsAfterTheEventLoopHandledIt) {
 }
 
 TEST(ShutdownSignals, RestoresTheEarlierHandlers) {
-  struct sigaction mine {}, saved {};
+  struct sigaction mine {
+  }, saved{};
   mine.sa_handler = EarlierHandler;
   sigemptyset(&mine.sa_mask);
   ASSERT_EQ(sigaction(SIGTERM, &mine, &saved), 0);
   QuitRequest quit;
-  { ShutdownSignals watcher(quit, [](int) {}); }
+  {
+    ShutdownSignals watcher(quit, [](int) {});
+  }
   earlierHandlerRan = 0;
   std::raise(SIGTERM);
   EXPECT_EQ(earlierHandlerRan, 1);

@@ -18,8 +18,10 @@ class ZoneSwitch {
     if (const char* old = std::getenv("TZ")) previous_ = old;
   }
   ~ZoneSwitch() {
-    if (previous_) ::setenv("TZ", previous_->c_str(), 1);
-    else ::unsetenv("TZ");
+    if (previous_)
+      ::setenv("TZ", previous_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
   }
   void To(const char* zone) { ::setenv("TZ", zone, 1); }
 
@@ -33,11 +35,7 @@ TEST(UtcOffsetTest, FollowsEachChangeOfTheZone) {
     const char* zone;
     int64_t offset;
   } cases[] = {
-      {"UTC0", 0},
-      {"MSK-3", 3 * 3600},
-      {"IST-5:30", 5 * 3600 + 1800},
-      {"EST5", -5 * 3600},
-      {"UTC0", 0},
+      {"UTC0", 0}, {"MSK-3", 3 * 3600}, {"IST-5:30", 5 * 3600 + 1800}, {"EST5", -5 * 3600}, {"UTC0", 0},
   };
   ZoneSwitch zone;
   for (const auto& c : cases) {

@@ -35,10 +35,8 @@ QColor MeanColour(const QImage& image, QRect block) {
 }
 
 bool Near(const QColor& got, const QColor& want, int tolerance) {
-  return std::abs(got.red() - want.red()) <= tolerance &&
-         std::abs(got.green() - want.green()) <= tolerance &&
-         std::abs(got.blue() - want.blue()) <= tolerance &&
-         std::abs(got.alpha() - want.alpha()) <= tolerance;
+  return std::abs(got.red() - want.red()) <= tolerance && std::abs(got.green() - want.green()) <= tolerance &&
+         std::abs(got.blue() - want.blue()) <= tolerance && std::abs(got.alpha() - want.alpha()) <= tolerance;
 }
 
 class IconTest : public testing::TestWithParam<IconCase> {};

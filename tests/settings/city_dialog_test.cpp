@@ -19,11 +19,8 @@ using test::Lines;
 using test::SelectedRow;
 
 const QList<Region> kFeedRegions{
-    {213, QStringLiteral("Omsk")},
-    {2, QStringLiteral("Abakan")},
-    {213, QStringLiteral("Omsk")},
-    {0, QStringLiteral("Nowhere")},
-    {22, QStringLiteral("barnaul")},
+    {213, QStringLiteral("Omsk")},  {2, QStringLiteral("Abakan")},   {213, QStringLiteral("Omsk")},
+    {0, QStringLiteral("Nowhere")}, {22, QStringLiteral("barnaul")},
 };
 
 TEST(DialogsCityChooser, OffersEveryRegionSortedWithFirstLineSelected) {
@@ -31,8 +28,7 @@ TEST(DialogsCityChooser, OffersEveryRegionSortedWithFirstLineSelected) {
   dialog.show();
   const auto& list = Control<QListWidget>(dialog, "1004");
   // Case does not decide the order: "barnaul" sits between "Abakan" and "Nowhere".
-  EXPECT_EQ(Lines(list), (QStringList{"Abakan (2)", "barnaul (22)", "Nowhere (0)", "Omsk (213)",
-                                      "Omsk (213)"}));
+  EXPECT_EQ(Lines(list), (QStringList{"Abakan (2)", "barnaul (22)", "Nowhere (0)", "Omsk (213)", "Omsk (213)"}));
   EXPECT_EQ(SelectedRow(list), 0);
   EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Выберите город"));
   EXPECT_EQ(dialog.objectName(), QStringLiteral("315"));
@@ -65,8 +61,7 @@ TEST_P(DialogsCityChooserChoice, OkReturnsTheIdOfTheSelectedLine) {
 
 INSTANTIATE_TEST_SUITE_P(Lines, DialogsCityChooserChoice,
                          testing::Values(ChoiceCase{"Abakan (2)", 2}, ChoiceCase{"Omsk (213)", 213},
-                                         ChoiceCase{"barnaul (22)", 22},
-                                         ChoiceCase{"Nowhere (0)", 0}));
+                                         ChoiceCase{"barnaul (22)", 22}, ChoiceCase{"Nowhere (0)", 0}));
 
 TEST(DialogsCityChooser, EnterConfirmsTheSelectedLine) {
   CCityDlg dialog(nullptr, kFeedRegions);

@@ -69,10 +69,14 @@ TEST(DialogsLayout, SettingsDialogTextsAndTabOrder) {
   auto dialog = test::ShowSettings({.Cities = {2}, .FeedText = test::IsolationFeed({{"2", "Abakan"}})});
   EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Настройки"));
   EXPECT_EQ(dialog->objectName(), QStringLiteral("314"));
-  const std::pair<const char*, const char*> texts[] = {
-      {"1011", "Использовать прокси:"}, {"1003", "..."}, {"1005", "Добавить..."},
-      {"1006", "Удалить"}, {"1010", "Начинать работу при запуске программы"},
-      {"1009", "Запускать программу при старте системы"}, {"1", "OK"}, {"2", "Отмена"}};
+  const std::pair<const char*, const char*> texts[] = {{"1011", "Использовать прокси:"},
+                                                       {"1003", "..."},
+                                                       {"1005", "Добавить..."},
+                                                       {"1006", "Удалить"},
+                                                       {"1010", "Начинать работу при запуске программы"},
+                                                       {"1009", "Запускать программу при старте системы"},
+                                                       {"1", "OK"},
+                                                       {"2", "Отмена"}};
   for (const auto& [id, text] : texts)
     EXPECT_EQ(Control<QAbstractButton>(*dialog, id).text(), QString::fromUtf8(text)) << id;
   QStringList groups;
@@ -85,8 +89,8 @@ TEST(DialogsLayout, SettingsDialogTextsAndTabOrder) {
 
   QStringList order = TabOrder(Control<QWidget>(*dialog, "1001"));
   order.removeAll(QStringLiteral("1014"));  // the spin's own text box, reached through the spin
-  EXPECT_EQ(order, (QStringList{"1001", "1011", "1012", "1013", "1015", "1002", "1003", "1004",
-                                "1005", "1006", "1010", "1009", "1", "2"}));
+  EXPECT_EQ(order, (QStringList{"1001", "1011", "1012", "1013", "1015", "1002", "1003", "1004", "1005", "1006", "1010",
+                                "1009", "1", "2"}));
   ExpectEveryControlVisibleAndApart(*dialog);
 }
 

@@ -32,8 +32,7 @@ class QuestionWatch {
         // The file dialog would wait for another choice: end it, so the test reports
         // instead of hanging.
         for (QWidget* top : QApplication::topLevelWidgets()) {
-          if (auto* files = qobject_cast<QFileDialog*>(top); files != nullptr && files->isVisible())
-            files->reject();
+          if (auto* files = qobject_cast<QFileDialog*>(top); files != nullptr && files->isVisible()) files->reject();
         }
       }
     });

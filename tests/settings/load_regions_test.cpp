@@ -47,33 +47,38 @@ TEST_P(DialogsLoadRegions, DialogOffersTheRegionsItIsGivenOnceEach) {
   EXPECT_EQ(IdsAndTitles(dialog.Regions), c.regions);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DialogsLoadRegions,
-    testing::Values(
-        FeedCase{"Empty", QString(), false, {}},
-        FeedCase{"Broken", QStringLiteral("<isolation-info><index region-id=\"1\" region-title=\"A\">"
-                                          "</isolation-info>"),
-                 false, {}},
-        FeedCase{"NotIsolation", QStringLiteral("<weather><index region-id=\"1\" region-title=\"A\"/>"
-                                                "</weather>"),
-                 false, {}},
-        FeedCase{"IsolationNotFirst", QStringLiteral("<weather/><isolation-info><index region-id=\"1\" "
-                                                     "region-title=\"A\"/></isolation-info>"),
-                 false, {}},
-        FeedCase{"NoRegions", QStringLiteral("<isolation-info/>"), true, {}},
-        FeedCase{"Regions",
-                 QStringLiteral("<isolation-info>"
-                                "<index region-id=\"213\" region-title=\"Москва\"/>"
-                                "<index region-id=\"2\"/>"
-                                "<index region-title=\"No id\"/>"
-                                "<note region-id=\"5\" region-title=\"Not an index\"/>"
-                                "<index region-id=\"abc\" region-title=\"Nowhere\"/>"
-                                "<index region-id=\"213\" region-title=\"Again\"/>"
-                                "<index region-id=\"-4\" region-title=\"Minus\"/>"
-                                "</isolation-info>"),
-                 true,
-                 {{213, "Москва"}, {0, "Nowhere"}, {213, "Again"}, {-4, "Minus"}}}),
-    [](const testing::TestParamInfo<FeedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DialogsLoadRegions,
+                         testing::Values(FeedCase{"Empty", QString(), false, {}},
+                                         FeedCase{
+                                             "Broken",
+                                             QStringLiteral("<isolation-info><index region-id=\"1\" region-title=\"A\">"
+                                                            "</isolation-info>"),
+                                             false,
+                                             {}},
+                                         FeedCase{"NotIsolation",
+                                                  QStringLiteral("<weather><index region-id=\"1\" region-title=\"A\"/>"
+                                                                 "</weather>"),
+                                                  false,
+                                                  {}},
+                                         FeedCase{"IsolationNotFirst",
+                                                  QStringLiteral("<weather/><isolation-info><index region-id=\"1\" "
+                                                                 "region-title=\"A\"/></isolation-info>"),
+                                                  false,
+                                                  {}},
+                                         FeedCase{"NoRegions", QStringLiteral("<isolation-info/>"), true, {}},
+                                         FeedCase{"Regions",
+                                                  QStringLiteral("<isolation-info>"
+                                                                 "<index region-id=\"213\" region-title=\"Москва\"/>"
+                                                                 "<index region-id=\"2\"/>"
+                                                                 "<index region-title=\"No id\"/>"
+                                                                 "<note region-id=\"5\" region-title=\"Not an index\"/>"
+                                                                 "<index region-id=\"abc\" region-title=\"Nowhere\"/>"
+                                                                 "<index region-id=\"213\" region-title=\"Again\"/>"
+                                                                 "<index region-id=\"-4\" region-title=\"Minus\"/>"
+                                                                 "</isolation-info>"),
+                                                  true,
+                                                  {{213, "Москва"}, {0, "Nowhere"}, {213, "Again"}, {-4, "Minus"}}}),
+                         [](const testing::TestParamInfo<FeedCase>& info) { return std::string(info.param.name); });
 
 struct LabelCase {
   friend void PrintTo(const LabelCase& c, std::ostream* os) { *os << '"' << c.label << '"'; }
@@ -92,10 +97,9 @@ TEST_P(DialogsFindRegionId, MatchesWholeLabelsExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, DialogsFindRegionId,
-                         testing::Values(LabelCase{"Omsk (213)", 213},
-                                         LabelCase{"Omsk (213) (5)", 5}, LabelCase{"Zero (0)", 0},
-                                         LabelCase{"omsk (213)", -1}, LabelCase{"Omsk (213) ", -1},
-                                         LabelCase{"Omsk", -1}, LabelCase{"(213)", -1},
+                         testing::Values(LabelCase{"Omsk (213)", 213}, LabelCase{"Omsk (213) (5)", 5},
+                                         LabelCase{"Zero (0)", 0}, LabelCase{"omsk (213)", -1},
+                                         LabelCase{"Omsk (213) ", -1}, LabelCase{"Omsk", -1}, LabelCase{"(213)", -1},
                                          LabelCase{"", -1}));
 
 }  // namespace

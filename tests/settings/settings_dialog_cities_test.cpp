@@ -22,11 +22,8 @@ using test::Lines;
 using test::SelectedRow;
 using testing::ElementsAre;
 
-const QString kFeed = test::IsolationFeed({{"213", "Omsk"},
-                                           {"2", "Abakan"},
-                                           {"22", "Barnaul"},
-                                           {"213", "Omsk-2"},
-                                           {"none", "Nowhere"}});
+const QString kFeed =
+    test::IsolationFeed({{"213", "Omsk"}, {"2", "Abakan"}, {"22", "Barnaul"}, {"213", "Omsk-2"}, {"none", "Nowhere"}});
 
 QListWidget& CityList(CSettingsDlg& dialog) { return Control<QListWidget>(dialog, "1004"); }
 QPushButton& DeleteButton(CSettingsDlg& dialog) { return Control<QPushButton>(dialog, "1006"); }
@@ -65,8 +62,7 @@ TEST(DialogsSettingsCities, DeleteFollowsTheSelectionTheOperatorMakes) {
   auto dialog = test::ShowSettings({.Cities = {213, 2}, .FeedText = kFeed});
   QListWidget& list = CityList(*dialog);
   const auto clickLine = [&list](int row, Qt::KeyboardModifiers modifiers) {
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers,
-                      list.visualItemRect(list.item(row)).center());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, modifiers, list.visualItemRect(list.item(row)).center());
   };
   ASSERT_EQ(SelectedRow(list), 0);
   clickLine(0, Qt::ControlModifier);  // takes the selection away
@@ -98,18 +94,15 @@ TEST_P(DialogsSettingsDelete, RemovesTheSelectedLineAndSelectsItsNeighbour) {
   EXPECT_EQ(DeleteButton(*dialog).isEnabled(), c.selectedAfter >= 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DialogsSettingsDelete,
-    testing::Values(
-        DeleteCase{"Last", {2, 22, 213}, 2, {"Abakan (2)", "Barnaul (22)"}, 1},
-        DeleteCase{"Middle", {2, 22, 213}, 1, {"Abakan (2)", "Omsk (213)"}, 1},
-        DeleteCase{"First", {2, 22, 213}, 0, {"Barnaul (22)", "Omsk (213)"}, 0},
-        DeleteCase{"Only", {213}, 0, {}, -1}),
-    [](const testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DialogsSettingsDelete,
+                         testing::Values(DeleteCase{"Last", {2, 22, 213}, 2, {"Abakan (2)", "Barnaul (22)"}, 1},
+                                         DeleteCase{"Middle", {2, 22, 213}, 1, {"Abakan (2)", "Omsk (213)"}, 1},
+                                         DeleteCase{"First", {2, 22, 213}, 0, {"Barnaul (22)", "Omsk (213)"}, 0},
+                                         DeleteCase{"Only", {213}, 0, {}, -1}),
+                         [](const testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
 
 // Runs "Добавить...", picks `label` in the chooser (or none) and ends it with `button`.
-void AddThroughChooser(CSettingsDlg& dialog, const QString& label, const char* button,
-                       QStringList* offered = nullptr) {
+void AddThroughChooser(CSettingsDlg& dialog, const QString& label, const char* button, QStringList* offered = nullptr) {
   test::ModalDriver driver(QStringLiteral("315"), [&](QDialog& chooser) {
     auto& list = Control<QListWidget>(chooser, "1004");
     if (offered != nullptr) *offered = Lines(list);
@@ -125,8 +118,7 @@ TEST(DialogsSettingsCities, ChooserOffersEveryRegionOfTheFeed) {
   auto dialog = test::ShowSettings({.Cities = {213}, .FeedText = kFeed});
   QStringList offered;
   AddThroughChooser(*dialog, QString(), "2", &offered);
-  EXPECT_EQ(offered, (QStringList{"Abakan (2)", "Barnaul (22)", "Nowhere (0)", "Omsk (213)",
-                                  "Omsk-2 (213)"}));
+  EXPECT_EQ(offered, (QStringList{"Abakan (2)", "Barnaul (22)", "Nowhere (0)", "Omsk (213)", "Omsk-2 (213)"}));
   EXPECT_EQ(Lines(CityList(*dialog)), QStringList{"Omsk (213)"});
 }
 
@@ -158,12 +150,15 @@ TEST_P(DialogsSettingsAdd, AddsTheChosenRegionSortedIn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialogsSettingsAdd,
     testing::Values(
-        AddCase{"NewCity", "Barnaul (22)", "1",
-                {"Abakan (2)", "Barnaul (22)", "Omsk (213)"}, "Barnaul (22)", {2, 22, 213}},
-        AddCase{"AlreadyListed", "Omsk (213)", "1",
-                {"Abakan (2)", "Omsk (213)", "Omsk (213)"}, "Omsk (213)", {2, 213}},
-        AddCase{"SecondTitleOfAListedId", "Omsk-2 (213)", "1",
-                {"Abakan (2)", "Omsk (213)", "Omsk (213)"}, "Omsk (213)", {2, 213}},
+        AddCase{
+            "NewCity", "Barnaul (22)", "1", {"Abakan (2)", "Barnaul (22)", "Omsk (213)"}, "Barnaul (22)", {2, 22, 213}},
+        AddCase{"AlreadyListed", "Omsk (213)", "1", {"Abakan (2)", "Omsk (213)", "Omsk (213)"}, "Omsk (213)", {2, 213}},
+        AddCase{"SecondTitleOfAListedId",
+                "Omsk-2 (213)",
+                "1",
+                {"Abakan (2)", "Omsk (213)", "Omsk (213)"},
+                "Omsk (213)",
+                {2, 213}},
         AddCase{"IdWithoutDigits", "Nowhere (0)", "1", {"Abakan (2)", "Omsk (213)"}, "Omsk (213)", {2, 213}},
         AddCase{"ChooserCancelled", "Barnaul (22)", "2", {"Abakan (2)", "Omsk (213)"}, "Omsk (213)", {2, 213}}),
     [](const testing::TestParamInfo<AddCase>& info) { return std::string(info.param.name); });
@@ -182,7 +177,7 @@ struct MissingCase {
   const char* name;
   QString feed;
   QList<int32_t> cities;
-  QStringList lines;  // in the list's order
+  QStringList lines;   // in the list's order
   QList<int32_t> ids;  // what OK hands back, in the list's order
 };
 
@@ -204,11 +199,10 @@ TEST_P(DialogsSettingsMissing, IdsTheFeedDoesNotNameStayListedAndAreKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialogsSettingsMissing,
-    testing::Values(
-        MissingCase{"NoFeed", QString(), {213, 2}, {"(2)", "(213)"}, {2, 213}},
-        MissingCase{"BrokenFeed", QStringLiteral("<isolation-info><index>"), {213}, {"(213)"}, {213}},
-        MissingCase{"RegionGone", kFeed, {213, 77, 77}, {"(77)", "(77)", "Omsk (213)"}, {77, 213}},
-        MissingCase{"NegativeIdNotShown", QString(), {-5, 4}, {"(4)"}, {4}}),
+    testing::Values(MissingCase{"NoFeed", QString(), {213, 2}, {"(2)", "(213)"}, {2, 213}},
+                    MissingCase{"BrokenFeed", QStringLiteral("<isolation-info><index>"), {213}, {"(213)"}, {213}},
+                    MissingCase{"RegionGone", kFeed, {213, 77, 77}, {"(77)", "(77)", "Omsk (213)"}, {77, 213}},
+                    MissingCase{"NegativeIdNotShown", QString(), {-5, 4}, {"(4)"}, {4}}),
     [](const testing::TestParamInfo<MissingCase>& info) { return std::string(info.param.name); });
 
 TEST(DialogsSettingsCities, AKeptIdCanBeRemoved) {

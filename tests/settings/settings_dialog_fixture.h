@@ -43,8 +43,8 @@ inline Settings AsSettings(const DialogValues& v) {
 // Constructed and shown (which initialises the controls); not yet confirmed. The feed's
 // regions are read as the settings command reads them.
 inline std::unique_ptr<CSettingsDlg> ShowSettings(const DialogValues& v) {
-  auto dialog = std::make_unique<CSettingsDlg>(
-      nullptr, AsSettings(v), RegionsOfFeed(v.FeedText).value_or(QList<Region>()));
+  auto dialog =
+      std::make_unique<CSettingsDlg>(nullptr, AsSettings(v), RegionsOfFeed(v.FeedText).value_or(QList<Region>()));
   dialog->show();
   return dialog;
 }

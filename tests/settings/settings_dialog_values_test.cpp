@@ -69,19 +69,18 @@ TEST_P(DialogsSettingsInitial, ControlsShowTheValuesAndOkHandsThemBackUnchanged)
   EXPECT_TRUE(dialog->Confirmed() == test::AsSettings(v)) << "a field the lines above miss";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DialogsSettingsInitial,
-    testing::Values(InitialCase{"AllOff", {}},
-                    InitialCase{"AllOn",
-                                {.StartWithSystem = true,
-                                 .Request = QStringLiteral("http://127.0.0.1:8080/feed?x=1"),
-                                 .PeriodInMin = 999,
-                                 .ProxyUse = true,
-                                 .ProxyIP = QStringLiteral("proxy.lan"),
-                                 .ProxyPort = 3128,
-                                 .Folder = QStringLiteral("/srv/титры/"),
-                                 .Run = true}}),
-    [](const testing::TestParamInfo<InitialCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DialogsSettingsInitial,
+                         testing::Values(InitialCase{"AllOff", {}},
+                                         InitialCase{"AllOn",
+                                                     {.StartWithSystem = true,
+                                                      .Request = QStringLiteral("http://127.0.0.1:8080/feed?x=1"),
+                                                      .PeriodInMin = 999,
+                                                      .ProxyUse = true,
+                                                      .ProxyIP = QStringLiteral("proxy.lan"),
+                                                      .ProxyPort = 3128,
+                                                      .Folder = QStringLiteral("/srv/титры/"),
+                                                      .Run = true}}),
+                         [](const testing::TestParamInfo<InitialCase>& info) { return std::string(info.param.name); });
 
 TEST(DialogsSettingsProxy, CheckBoxEnablesTheBoxesWhoseTextsAreReadBackEitherWay) {
   auto dialog = test::ShowSettings({.ProxyUse = true, .ProxyIP = "proxy.lan", .ProxyPort = 3128});
@@ -118,15 +117,13 @@ TEST_P(DialogsSettingsPort, TypedDigitsAreStoredAsTheirNumber) {
   EXPECT_EQ(dialog->Confirmed().ProxyPort, GetParam().stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DialogsSettingsPort,
-    testing::Values(PortCase{"Plain", "3128", "3128", 3128},
-                    PortCase{"Empty", "", "", 0},
-                    PortCase{"OnlyDigitsTaken", "8a0-8 0", "8080", 8080},
-                    PortCase{"AbovePortRange", "70000", "70000", 70000},
-                    PortCase{"LeadingZero", "0080", "0080", 80},
-                    PortCase{"TooLargeForThirtyTwoBits", "99999999999", "99999999999", 0}),
-    [](const testing::TestParamInfo<PortCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DialogsSettingsPort,
+                         testing::Values(PortCase{"Plain", "3128", "3128", 3128}, PortCase{"Empty", "", "", 0},
+                                         PortCase{"OnlyDigitsTaken", "8a0-8 0", "8080", 8080},
+                                         PortCase{"AbovePortRange", "70000", "70000", 70000},
+                                         PortCase{"LeadingZero", "0080", "0080", 80},
+                                         PortCase{"TooLargeForThirtyTwoBits", "99999999999", "99999999999", 0}),
+                         [](const testing::TestParamInfo<PortCase>& info) { return std::string(info.param.name); });
 
 TEST(DialogsSettingsPort, NegativePortIsShownUnsignedAndReadBackAsZero) {
   auto dialog = test::ShowSettings({.ProxyPort = -1});
@@ -151,12 +148,13 @@ TEST_P(DialogsSettingsPeriodStart, SpinStartsWithinItsRange) {
   EXPECT_EQ(dialog->Confirmed().PeriodInMin, GetParam().shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DialogsSettingsPeriodStart,
-    testing::Values(PeriodStartCase{"Ten", 10, 10}, PeriodStartCase{"Zero", 0, 1},
-                    PeriodStartCase{"Negative", -7, 1}, PeriodStartCase{"AboveRange", 5000, 999},
-                    PeriodStartCase{"OnlyLowSixteenBits", 65536 + 5, 5}),
-    [](const testing::TestParamInfo<PeriodStartCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DialogsSettingsPeriodStart,
+                         testing::Values(PeriodStartCase{"Ten", 10, 10}, PeriodStartCase{"Zero", 0, 1},
+                                         PeriodStartCase{"Negative", -7, 1}, PeriodStartCase{"AboveRange", 5000, 999},
+                                         PeriodStartCase{"OnlyLowSixteenBits", 65536 + 5, 5}),
+                         [](const testing::TestParamInfo<PeriodStartCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 struct PeriodTypedCase {
   friend void PrintTo(const PeriodTypedCase& c, std::ostream* os) { *os << c.name; }
@@ -176,12 +174,13 @@ TEST_P(DialogsSettingsPeriodTyped, TypedPeriodStaysWithinOneTo999) {
   EXPECT_EQ(dialog->Confirmed().PeriodInMin, GetParam().stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, DialogsSettingsPeriodTyped,
-    testing::Values(PeriodTypedCase{"Plain", "250", 250}, PeriodTypedCase{"Zero", "0", 10},
-                    PeriodTypedCase{"Empty", "", 10}, PeriodTypedCase{"FourDigits", "1234", 123},
-                    PeriodTypedCase{"NotDigits", "-5x", 5}),
-    [](const testing::TestParamInfo<PeriodTypedCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, DialogsSettingsPeriodTyped,
+                         testing::Values(PeriodTypedCase{"Plain", "250", 250}, PeriodTypedCase{"Zero", "0", 10},
+                                         PeriodTypedCase{"Empty", "", 10}, PeriodTypedCase{"FourDigits", "1234", 123},
+                                         PeriodTypedCase{"NotDigits", "-5x", 5}),
+                         [](const testing::TestParamInfo<PeriodTypedCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(DialogsSettingsPeriod, ArrowKeysStopAtTheEndsOfTheRange) {
   auto dialog = test::ShowSettings({.PeriodInMin = 998});
@@ -227,14 +226,13 @@ TEST_P(DialogsSettingsBrowse, FolderIsThePathBeforeTheChosenFileName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialogsSettingsBrowse,
-    testing::Values(
-        BrowseCase{"Chosen", "/data/", "/out/index.txt", "/data/index.txt", "/out/"},
-        BrowseCase{"FolderWithoutSlash", "/data", "/out/index.txt", "/dataindex.txt", "/out/"},
-        BrowseCase{"Cancelled", "/data/", "", "/data/index.txt", "/data/"},
-        BrowseCase{"EmptyFolder", "", "/srv/titles/today.txt", "index.txt", "/srv/titles/"},
-        BrowseCase{"FileInRoot", "/data/", "/index.txt", "/data/index.txt", "/"},
-        BrowseCase{"NoFileNamePart", "/data/", "/out/", "/data/index.txt", "/out/"},
-        BrowseCase{"NoFolderPart", "/data/", "index.txt", "/data/index.txt", "index.txt"}),
+    testing::Values(BrowseCase{"Chosen", "/data/", "/out/index.txt", "/data/index.txt", "/out/"},
+                    BrowseCase{"FolderWithoutSlash", "/data", "/out/index.txt", "/dataindex.txt", "/out/"},
+                    BrowseCase{"Cancelled", "/data/", "", "/data/index.txt", "/data/"},
+                    BrowseCase{"EmptyFolder", "", "/srv/titles/today.txt", "index.txt", "/srv/titles/"},
+                    BrowseCase{"FileInRoot", "/data/", "/index.txt", "/data/index.txt", "/"},
+                    BrowseCase{"NoFileNamePart", "/data/", "/out/", "/data/index.txt", "/out/"},
+                    BrowseCase{"NoFolderPart", "/data/", "index.txt", "/data/index.txt", "index.txt"}),
     [](const testing::TestParamInfo<BrowseCase>& info) { return std::string(info.param.name); });
 
 TEST(DialogsSettings, CancelHandsBackNothing) {

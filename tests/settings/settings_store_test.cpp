@@ -17,12 +17,10 @@ namespace korvalen {
 
 // A failed comparison of two records names the fields instead of dumping bytes.
 void PrintTo(const Settings& s, std::ostream* os) {
-  *os << "{Request=" << s.Request.toStdString() << " PeriodInMin=" << s.PeriodInMin
-      << " ProxyUse=" << s.ProxyUse << " ProxyIP=" << s.ProxyIP.toStdString()
-      << " ProxyPort=" << s.ProxyPort << " Cities=[";
+  *os << "{Request=" << s.Request.toStdString() << " PeriodInMin=" << s.PeriodInMin << " ProxyUse=" << s.ProxyUse
+      << " ProxyIP=" << s.ProxyIP.toStdString() << " ProxyPort=" << s.ProxyPort << " Cities=[";
   for (qsizetype i = 0; i < s.Cities.size(); ++i) *os << (i ? "," : "") << s.Cities[i];
-  *os << "] Folder=" << s.Folder.toStdString() << " StartWithSystem=" << s.StartWithSystem
-      << " Run=" << s.Run << "}";
+  *os << "] Folder=" << s.Folder.toStdString() << " StartWithSystem=" << s.StartWithSystem << " Run=" << s.Run << "}";
 }
 
 namespace {
@@ -41,8 +39,7 @@ class SettingsStoreTest : public ::testing::Test {
   // A profile as another program version or an operator left it.
   void WriteConf(const QByteArray& text) { WriteFile(ConfPath(), text); }
   void WriteAutostartExec(const QString& execValue) {
-    WriteFile(EntryPath(), "[Desktop Entry]\nType=Application\nName=Korvalen\nExec=" +
-                               execValue.toUtf8() + "\n");
+    WriteFile(EntryPath(), "[Desktop Entry]\nType=Application\nName=Korvalen\nExec=" + execValue.toUtf8() + "\n");
   }
   QList<QByteArray> ConfLines() const {
     QFile file(ConfPath());
@@ -159,23 +156,23 @@ INSTANTIATE_TEST_SUITE_P(
         CityCase{"zero and negative ids are skipped", "CityCnt=2\nCity0=0\nCity1=-5\n", {}},
         CityCase{"duplicates are kept", "CityCnt=2\nCity0=213\nCity1=213\n", {213, 213}},
         CityCase{"order as stored", "CityCnt=3\nCity0=5\nCity1=1\nCity2=3\n", {5, 1, 3}},
-        CityCase{"negative count", "CityCnt=-5\nCity0=213\n", {}},
-        CityCase{"zero count", "CityCnt=0\nCity0=213\n", {}},
+        CityCase{"negative count", "CityCnt=-5\nCity0=213\n", {}}, CityCase{"zero count", "CityCnt=0\nCity0=213\n", {}},
         CityCase{"absent count", "City0=213\n", {}},
         CityCase{"values beyond the count are ignored", "CityCnt=1\nCity0=1\nCity1=2\n", {1}},
         CityCase{"non-number id is skipped", "CityCnt=2\nCity0=abc\nCity1=4\n", {4}},
-        CityCase{"huge count with three entries", "CityCnt=2147483647\nCity0=213\nCity1=2\nCity2=54\n",
-                 {213, 2, 54}},
+        CityCase{"huge count with three entries", "CityCnt=2147483647\nCity0=213\nCity1=2\nCity2=54\n", {213, 2, 54}},
         CityCase{"huge count, gaps and numbers far out",
-                 "CityCnt=2147483647\nCity2000000000=9\nCity7=7\nCity0=1\nCity12=12\n", {1, 7, 12, 9}},
+                 "CityCnt=2147483647\nCity2000000000=9\nCity7=7\nCity0=1\nCity12=12\n",
+                 {1, 7, 12, 9}},
         CityCase{"numbering by value, not by text or line order",
-                 "CityCnt=20\nCity10=10\nCity9=9\nCity1=1\nCity2=2\n", {1, 2, 9, 10}},
+                 "CityCnt=20\nCity10=10\nCity9=9\nCity1=1\nCity2=2\n",
+                 {1, 2, 9, 10}},
         CityCase{"names that no index formats are no entries",
-                 "CityCnt=10\nCity01=1\nCity+2=2\nCity-3=3\nCity 4=4\ncity5=5\nCity6x=6\nCity8=8\n", {8}},
-        CityCase{"an index too big for any number is no entry",
-                 "CityCnt=2147483647\nCity0=1\nCity99999999999=9\n", {1}},
-        CityCase{"an index beyond a small count is ignored", "CityCnt=3\nCity3=3\nCity99=99\nCity2=2\n",
-                 {2}}),
+                 "CityCnt=10\nCity01=1\nCity+2=2\nCity-3=3\nCity 4=4\ncity5=5\nCity6x=6\nCity8=8\n",
+                 {8}},
+        CityCase{
+            "an index too big for any number is no entry", "CityCnt=2147483647\nCity0=1\nCity99999999999=9\n", {1}},
+        CityCase{"an index beyond a small count is ignored", "CityCnt=3\nCity3=3\nCity99=99\nCity2=2\n", {2}}),
     [](const auto& info) { return CaseName(info.param.what); });
 
 TEST_F(SettingsStoreTest, StoredEmptyStringsStayEmpty) {
@@ -207,8 +204,8 @@ TEST_F(SettingsStoreTest, PeriodOutsideWhatTheDialogSavesReadsAsTheDefaultAndIsR
     bool reported;
   };
   const Case cases[] = {
-      {"1", 1, false},       {"999", 999, false}, {"0", 10, true},     {"-1", 10, true},
-      {"1000", 10, true},    {"2147483647", 10, true}, {"-2147483648", 10, true},
+      {"1", 1, false},    {"999", 999, false},      {"0", 10, true},           {"-1", 10, true},
+      {"1000", 10, true}, {"2147483647", 10, true}, {"-2147483648", 10, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -216,9 +213,10 @@ TEST_F(SettingsStoreTest, PeriodOutsideWhatTheDialogSavesReadsAsTheDefaultAndIsR
     test::DebugCapture debug;
     EXPECT_EQ(Load().PeriodInMin, c.period);
     const QStringList expected =
-        c.reported ? QStringList{QStringLiteral("Korvalen::LoadSettings - 'Settings/PeriodInMin' is not in 1..999: '%1'\n")
-                                     .arg(QString::fromLatin1(c.stored))}
-                   : QStringList{};
+        c.reported
+            ? QStringList{QStringLiteral("Korvalen::LoadSettings - 'Settings/PeriodInMin' is not in 1..999: '%1'\n")
+                              .arg(QString::fromLatin1(c.stored))}
+            : QStringList{};
     EXPECT_EQ(debug.Lines(), expected);
   }
 }
@@ -251,8 +249,8 @@ TEST_F(SettingsStoreTest, SavedFileHoldsIntegersAsIntegersInTheSettingsGroup) {
   const QList<QByteArray> lines = ConfLines();
   ASSERT_FALSE(lines.isEmpty());
   EXPECT_EQ(lines.front(), QByteArray("[Settings]"));
-  for (const char* line : {"PeriodInMin=25", "ProxyUse=1", "ProxyPort=3128", "Run=0", "CityCnt=3",
-                           "City0=213", "City1=2", "City2=213", "ProxyIP=proxy.local"})
+  for (const char* line : {"PeriodInMin=25", "ProxyUse=1", "ProxyPort=3128", "Run=0", "CityCnt=3", "City0=213",
+                           "City1=2", "City2=213", "ProxyIP=proxy.local"})
     EXPECT_TRUE(lines.contains(line)) << line;
   for (const QByteArray& line : lines) EXPECT_FALSE(line.startsWith('[') && line != "[Settings]") << line.constData();
   EXPECT_FALSE(lines.contains("StartWithSystem=0"));
@@ -279,8 +277,7 @@ struct AutostartCase {
 
 void PrintTo(const AutostartCase& c, std::ostream* os) { *os << c.what; }
 
-class AutostartLoadTest : public SettingsStoreTest,
-                          public ::testing::WithParamInterface<AutostartCase> {
+class AutostartLoadTest : public SettingsStoreTest, public ::testing::WithParamInterface<AutostartCase> {
  protected:
   // Entries are written for a made-up executable path so that letter case can vary.
   void SetUp() override { exe_ = QStringLiteral("/opt/Korvalen Корвален/Bin/korvalen"); }
@@ -296,16 +293,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AutostartCase{"no entry", QString(), false},
         AutostartCase{"this executable", QStringLiteral("\"/opt/Korvalen Корвален/Bin/korvalen\""), true},
-        AutostartCase{"other A to Z letter case",
-                      QStringLiteral("\"/OPT/kORVALEN Корвален/bin/KORVALEN\""), true},
-        AutostartCase{"other non-ASCII letter case",
-                      QStringLiteral("\"/opt/Korvalen КОРВАЛЕН/Bin/korvalen\""), false},
+        AutostartCase{"other A to Z letter case", QStringLiteral("\"/OPT/kORVALEN Корвален/bin/KORVALEN\""), true},
+        AutostartCase{"other non-ASCII letter case", QStringLiteral("\"/opt/Korvalen КОРВАЛЕН/Bin/korvalen\""), false},
         AutostartCase{"another copy", QStringLiteral("\"/opt/Korvalen Корвален/Old/korvalen\""), false},
         AutostartCase{"longer path", QStringLiteral("\"/opt/Korvalen Корвален/Bin/korvalen2\""), false},
-        AutostartCase{"with an argument",
-                      QStringLiteral("\"/opt/Korvalen Корвален/Bin/korvalen\" --run"), false},
-        AutostartCase{"with a field code", QStringLiteral("\"/opt/Korvalen Корвален/Bin/korvalen\" %u"),
-                      false},
+        AutostartCase{"with an argument", QStringLiteral("\"/opt/Korvalen Корвален/Bin/korvalen\" --run"), false},
+        AutostartCase{"with a field code", QStringLiteral("\"/opt/Korvalen Корвален/Bin/korvalen\" %u"), false},
         AutostartCase{"unquoted blank", QStringLiteral("/opt/Korvalen Корвален/Bin/korvalen"), false}),
     [](const auto& info) { return CaseName(info.param.what); });
 
@@ -316,11 +309,9 @@ TEST_F(SettingsStoreTest, ThisTestProgramRegisteredByItsOwnPathCounts) {
 
 TEST_F(SettingsStoreTest, HiddenOrMalformedEntryDoesNotCount) {
   const QString exec = desktop_entry::EscapeString(desktop_entry::QuoteExecArgument(exe_));
-  for (const QByteArray& text :
-       {"[Desktop Entry]\nHidden=true\nExec=" + exec.toUtf8() + "\n",
-        "[Desktop Entry]\nX-GNOME-Autostart-enabled=false\nExec=" + exec.toUtf8() + "\n",
-        "Exec=" + exec.toUtf8() + "\n",
-        QByteArray("[Desktop Entry]\nName=Korvalen\n")}) {
+  for (const QByteArray& text : {"[Desktop Entry]\nHidden=true\nExec=" + exec.toUtf8() + "\n",
+                                 "[Desktop Entry]\nX-GNOME-Autostart-enabled=false\nExec=" + exec.toUtf8() + "\n",
+                                 "Exec=" + exec.toUtf8() + "\n", QByteArray("[Desktop Entry]\nName=Korvalen\n")}) {
     WriteFile(EntryPath(), text);
     EXPECT_FALSE(Load().StartWithSystem) << text.constData();
   }
@@ -391,8 +382,7 @@ TEST(SameExecutablePathTest, FoldsOnlyAsciiLetters) {
       {"/opt/@", "/opt/`", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(SameExecutablePath(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same)
-        << c.a << " vs " << c.b;
+    EXPECT_EQ(SameExecutablePath(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.same) << c.a << " vs " << c.b;
 }
 
 }  // namespace

@@ -15,7 +15,6 @@
 #include <string>
 #include <utility>
 
-
 namespace korvalen::test {
 
 // The control of `dialog` with object name `id`; throws (failing the test) when absent.

@@ -116,8 +116,9 @@ class Stream {
       if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_TIMESTAMPNS) continue;
       timespec stamp{};
       std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-      const auto wall = std::chrono::system_clock::time_point(std::chrono::duration_cast<
-          std::chrono::system_clock::duration>(std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+      const auto wall =
+          std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+              std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
       const auto age = std::chrono::system_clock::now() - wall;
       if (age > Clock::duration::zero()) arrived_ -= std::chrono::duration_cast<Clock::duration>(age);
     }
@@ -150,8 +151,7 @@ LatencyRelay::LatencyRelay(int targetPort, std::chrono::milliseconds delay, std:
   sockaddr_in address = Loopback(0);
   socklen_t length = sizeof address;
   if (listenFd_ < 0 || ::bind(listenFd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      ::listen(listenFd_, 16) != 0 ||
-      ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+      ::listen(listenFd_, 16) != 0 || ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     throw std::runtime_error("the relay cannot listen on loopback");
   }
   port_ = ntohs(address.sin_port);
@@ -192,9 +192,7 @@ void LatencyRelay::Relay(int client, int server) const {
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &sendLimit, sizeof sendLimit);
     ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
   }
-  const auto cueFor = [this](LatencyRelay::Direction d) {
-    return cue_ && cue_->direction == d ? cue_ : std::nullopt;
-  };
+  const auto cueFor = [this](LatencyRelay::Direction d) { return cue_ && cue_->direction == d ? cue_ : std::nullopt; };
   Stream up(client, server, delay_, cueFor(Direction::ToServer));
   Stream down(server, client, delay_, cueFor(Direction::ToClient));
   while (!stop_ && !(up.finished && down.finished)) {

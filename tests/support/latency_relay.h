@@ -25,7 +25,7 @@ class LatencyRelay {
     Direction direction = Direction::ToClient;
     size_t atByte = 0;  // the bytes before it pass as usual
     std::chrono::milliseconds stall{0};
-    bool cut = false;   // close both sides instead of stalling
+    bool cut = false;  // close both sides instead of stalling
   };
 
   // Relays 127.0.0.1:Port() to 127.0.0.1:targetPort.

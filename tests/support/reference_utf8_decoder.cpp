@@ -25,9 +25,7 @@ Lead ReadLead(unsigned char byte) {
   return {};
 }
 
-bool IsScalarValue(char32_t value) {
-  return value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF);
-}
+bool IsScalarValue(char32_t value) { return value <= 0x10FFFF && (value < 0xD800 || value > 0xDFFF); }
 
 constexpr qsizetype kBlock = 16;
 

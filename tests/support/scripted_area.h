@@ -35,14 +35,14 @@ struct AreaScript {
 
   // What it holds and was given.
   bool shown = false;
-  std::vector<Call> calls;             // every call, in order
+  std::vector<Call> calls;  // every call, in order
   int adds = 0;
   int deletes = 0;
-  TrayMessageSink* window = nullptr;   // where the area's reports go, from the last add
-  QMenu* menu = nullptr;               // the menu handed over, as a D-Bus host would read it
-  std::vector<QString> tips;           // every tip given by a change to the shown icon
-  std::vector<uint32_t> pictures;      // every picture given by a change to the shown icon
-  std::vector<Message> messages;       // every message accepted for the shown icon
+  TrayMessageSink* window = nullptr;  // where the area's reports go, from the last add
+  QMenu* menu = nullptr;              // the menu handed over, as a D-Bus host would read it
+  std::vector<QString> tips;          // every tip given by a change to the shown icon
+  std::vector<uint32_t> pictures;     // every picture given by a change to the shown icon
+  std::vector<Message> messages;      // every message accepted for the shown icon
   QString Tip() const { return tips.empty() ? QString() : tips.back(); }
   uint32_t Picture() const { return pictures.empty() ? 0 : pictures.back(); }
 };

@@ -16,8 +16,10 @@ class FakeOwner : public TrayCommandTarget {
   void ShowState(int state) {
     const bool acquiring = state == 1 || state == 2;
     enabled = {32774, 32775};
-    if (acquiring) enabled.insert(32772);
-    else enabled.insert({32771, 32773});
+    if (acquiring)
+      enabled.insert(32772);
+    else
+      enabled.insert({32771, 32773});
   }
 
   bool IsCommandEnabled(uint32_t id) override {

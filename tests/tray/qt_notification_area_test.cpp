@@ -45,10 +45,8 @@ TEST(QtNotificationArea, ActivationsMapToTheTraysMouseCodes) {
     uint32_t code;
   };
   const Case cases[] = {
-      {QSystemTrayIcon::Context, 0x0205},
-      {QSystemTrayIcon::DoubleClick, 0x0203},
-      {QSystemTrayIcon::Trigger, 0x0201},
-      {QSystemTrayIcon::MiddleClick, 0x0208},
+      {QSystemTrayIcon::Context, 0x0205}, {QSystemTrayIcon::DoubleClick, 0x0203},
+      {QSystemTrayIcon::Trigger, 0x0201}, {QSystemTrayIcon::MiddleClick, 0x0208},
       {QSystemTrayIcon::Unknown, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(QtNotificationArea::MouseCodeOf(c.reason), c.code) << c.reason;

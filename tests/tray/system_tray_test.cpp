@@ -214,8 +214,8 @@ TEST_P(StatePictureTest, EachStateSendsItsPictureOnly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(RunStates, StatePictureTest,
-                         testing::Values(PictureCase{0, 312}, PictureCase{1, 310},
-                                         PictureCase{2, 311}, PictureCase{3, 313}));
+                         testing::Values(PictureCase{0, 312}, PictureCase{1, 310}, PictureCase{2, 311},
+                                         PictureCase{3, 313}));
 
 TEST_F(SystemTrayTest, UnknownStateChangesNothing) {
   ASSERT_TRUE(tray->AddToTray());

@@ -59,8 +59,8 @@ class TrayHostProbeTest : public testing::Test {
   void StartWatcher() {
     QDBusConnection bus = QDBusConnection::connectToBus(address_, QStringLiteral("watcher"));
     ASSERT_TRUE(bus.isConnected());
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher_,
-                                   QDBusConnection::ExportAllProperties));
+    ASSERT_TRUE(
+        bus.registerObject(QStringLiteral("/StatusNotifierWatcher"), &watcher_, QDBusConnection::ExportAllProperties));
     ASSERT_TRUE(bus.registerService(kWatcherService));
     ASSERT_TRUE(QDBusConnection::sessionBus().interface()->isServiceRegistered(kWatcherService).value());
   }

@@ -301,9 +301,7 @@ struct DefaultCase {
   uint32_t doubleClickCommand;  // 0: nothing sent
 };
 
-void PrintTo(const DefaultCase& c, std::ostream* os) {
-  *os << (c.byPosition ? "position " : "command ") << c.item;
-}
+void PrintTo(const DefaultCase& c, std::ostream* os) { *os << (c.byPosition ? "position " : "command ") << c.item; }
 
 class DefaultItemTest : public TrayMouseTest, public testing::WithParamInterface<DefaultCase> {};
 
@@ -335,8 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
     Items, DefaultItemTest,
     testing::Values(DefaultCase{0, true, true, 32771, 32771},  // the program's choice
                     DefaultCase{1, true, true, 32772, 32772}, DefaultCase{4, true, true, 32775, 32775},
-                    DefaultCase{5, true, true, 32774, 32774},
-                    DefaultCase{2, true, false, 0, 0},  // the separator
+                    DefaultCase{5, true, true, 32774, 32774}, DefaultCase{2, true, false, 0, 0},  // the separator
                     DefaultCase{6, true, false, 0, 0}, DefaultCase{32773, false, true, 32773, 32773},
                     DefaultCase{57664, false, false, 0, 0}));
 

@@ -18,8 +18,9 @@ int main(int argc, char** argv) {
   const std::vector<char> der{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
   const HCERTSTORE store = CertOpenSystemStoreW(0, L"ROOT");
   if (store == nullptr || der.empty()) return 1;
-  const BOOL added = CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
-                                                      static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
+  const BOOL added =
+      CertAddEncodedCertificateToStore(store, X509_ASN_ENCODING, reinterpret_cast<const BYTE*>(der.data()),
+                                       static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
   CertCloseStore(store, 0);
   return added ? 0 : 1;
 }

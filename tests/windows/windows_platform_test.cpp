@@ -172,7 +172,8 @@ TEST_P(WindowsRunKey, ReadsOnlyWholeStringValues) {
 // hands such a value back with a NUL added, so that case cannot be seen here.
 const RunValue kRunValues[] = {
     {"string", REG_SZ, L"C:\\Programs\\korvalen.exe", 0, QStringLiteral("C:\\Programs\\korvalen.exe")},
-    {"expandable_as_stored", REG_EXPAND_SZ, L"%LOCALAPPDATA%\\korvalen.exe", 0, QStringLiteral("%LOCALAPPDATA%\\korvalen.exe")},
+    {"expandable_as_stored", REG_EXPAND_SZ, L"%LOCALAPPDATA%\\korvalen.exe", 0,
+     QStringLiteral("%LOCALAPPDATA%\\korvalen.exe")},
     {"odd_byte_count", REG_SZ, L"C:\\k.exe", 1, std::nullopt},
     {"empty_data", REG_SZ, L"", 2, QString()},
     {"binary", REG_BINARY, L"C:\\k.exe", 0, std::nullopt},

@@ -72,8 +72,9 @@ namespace korvalen {
 void PrintTo(const Settings& s, std::ostream* os) {
   QStringList cities;
   for (const int32_t id : s.Cities) cities.append(QString::number(id));
-  *os << QStringLiteral("{Request '%1', PeriodInMin %2, ProxyUse %3, ProxyIP '%4', ProxyPort %5, Cities [%6], "
-                        "Folder '%7', StartWithSystem %8, Run %9}")
+  *os << QStringLiteral(
+             "{Request '%1', PeriodInMin %2, ProxyUse %3, ProxyIP '%4', ProxyPort %5, Cities [%6], "
+             "Folder '%7', StartWithSystem %8, Run %9}")
              .arg(s.Request)
              .arg(s.PeriodInMin)
              .arg(s.ProxyUse)
@@ -186,16 +187,18 @@ const ProfileCase kProfiles[] = {
     {"city_gaps_and_non_positive_ids",
      {Dword(L"CityCnt", 5), Dword(L"City0", 213), Dword(L"City2", 2), Dword(L"City3", 0),
       Dword(L"City4", static_cast<DWORD>(-5))},
-     With([](Settings& s) { s.Cities = {213, 2}; })},
+     With([](Settings& s) {
+       s.Cities = {213, 2};
+     })},
     {"cities_beyond_the_count_and_of_another_type",
      {Dword(L"CityCnt", 2), Dword(L"City0", 213), String(L"City1", L"54"), Dword(L"City2", 66)},
      With([](Settings& s) { s.Cities = {213}; })},
-    {"the_same_city_twice", {Dword(L"CityCnt", 2), Dword(L"City0", 213), Dword(L"City1", 213)},
-     With([](Settings& s) { s.Cities = {213, 213}; })},
+    {"the_same_city_twice", {Dword(L"CityCnt", 2), Dword(L"City0", 213), Dword(L"City1", 213)}, With([](Settings& s) {
+       s.Cities = {213, 213};
+     })},
     {"count_of_another_type", {String(L"CityCnt", L"2"), Dword(L"City0", 213), Dword(L"City1", 2)}, Settings()},
     {"negative_count", {Dword(L"CityCnt", static_cast<DWORD>(-1)), Dword(L"City0", 213)}, Settings()},
-    {"proxy_use_any_non_zero", {Dword(L"ProxyUse", 0x80000000u), Dword(L"Run", 2)},
-     With([](Settings& s) {
+    {"proxy_use_any_non_zero", {Dword(L"ProxyUse", 0x80000000u), Dword(L"Run", 2)}, With([](Settings& s) {
        s.ProxyUse = true;
        s.Run = true;
      })},
@@ -224,11 +227,16 @@ TEST_F(WindowsProfile, SavedValuesHaveTheirRegistryTypes) {
   AutostartList autostart{QString()};
   SaveSettings(settings, profile, autostart, kExe);
 
-  const std::vector<RawValue> expected = {
-      String(L"Folder", L"C:\\Эфир\\"), String(L"Request", L"https://feed.example/export/tv/covid"),
-      Dword(L"PeriodInMin", 999), Dword(L"ProxyUse", 1), String(L"ProxyIP", L"10.0.0.1"),
-      Dword(L"ProxyPort", 0xFFFFFFFFu), Dword(L"Run", 1), Dword(L"CityCnt", 2), Dword(L"City0", 213),
-      Dword(L"City1", 2)};
+  const std::vector<RawValue> expected = {String(L"Folder", L"C:\\Эфир\\"),
+                                          String(L"Request", L"https://feed.example/export/tv/covid"),
+                                          Dword(L"PeriodInMin", 999),
+                                          Dword(L"ProxyUse", 1),
+                                          String(L"ProxyIP", L"10.0.0.1"),
+                                          Dword(L"ProxyPort", 0xFFFFFFFFu),
+                                          Dword(L"Run", 1),
+                                          Dword(L"CityCnt", 2),
+                                          Dword(L"City0", 213),
+                                          Dword(L"City1", 2)};
   for (const RawValue& want : expected) {
     const std::optional<RawValue> got = Get(SettingsKey(), want.name);
     ASSERT_TRUE(got.has_value()) << QString::fromStdWString(want.name).toStdString();

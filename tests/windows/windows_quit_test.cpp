@@ -106,7 +106,7 @@ TEST_F(WindowsQuitRequests, TheNamedEventReachesTheEventLoopAndGoesWithTheProgra
   {
     std::atomic<int> got{0};
     QuitRequest request;
-  ShutdownSignals quit(request, [&](int code) { got = code; });
+    ShutdownSignals quit(request, [&](int code) { got = code; });
     ASSERT_TRUE(quit.Installed());
     EXPECT_FALSE(Readable(request.WakeFd()));
     ASSERT_TRUE(SetQuitEvent()) << GetLastError();

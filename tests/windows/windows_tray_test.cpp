@@ -177,7 +177,8 @@ TEST_F(WindowsTrayTest, TheShellsAnswerIsTheAddsResult) {
     EXPECT_FALSE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
     EXPECT_FALSE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
   }
-  EXPECT_EQ(debug.Lines(), QStringList{QStringLiteral("Korvalen::AddToTray - the notification area refused the icon\n")})
+  EXPECT_EQ(debug.Lines(),
+            QStringList{QStringLiteral("Korvalen::AddToTray - the notification area refused the icon\n")})
       << "a refusal is said once, however often it is met";
   EXPECT_TRUE(area->Add(Record(kTrayFlagMessage | kTrayFlagIcon | kTrayFlagTip)));
   EXPECT_EQ(debug.Lines().size(), 1);
@@ -194,8 +195,9 @@ TEST_F(WindowsTrayTest, AnAddOfTheIconTheShellStillHoldsShowsItAnew) {
   error.Tip = QStringLiteral("Korvalen\nERROR state");
   EXPECT_TRUE(area->Add(error));
   EXPECT_TRUE(area->Add(error));
-  EXPECT_EQ(debug.Lines(), (QStringList{QStringLiteral("Korvalen::AddToTray - the notification area still held the icon\n"),
-                                        QStringLiteral("Korvalen::AddToTray - the notification area still held the icon\n")}));
+  EXPECT_EQ(debug.Lines(),
+            (QStringList{QStringLiteral("Korvalen::AddToTray - the notification area still held the icon\n"),
+                         QStringLiteral("Korvalen::AddToTray - the notification area still held the icon\n")}));
   EXPECT_TRUE(area->Delete(Record(0))) << "one icon, not two";
   EXPECT_FALSE(area->Delete(Record(0)));
 }

@@ -38,16 +38,14 @@ TEST_P(XmlIsolationInfoTest, OnlyAFirstIsolationInfoCounts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Xml, XmlIsolationInfoTest,
-    ::testing::Values(
-        FirstElementCase{"alone", u"<isolation-info/>", true},
-        FirstElementCase{"followed_by_others", u"<isolation-info><index/></isolation-info><x/>", true},
-        FirstElementCase{"after_declaration", u"<?xml version='1.0'?>\n<isolation-info/>", true},
-        FirstElementCase{"prefixed", u"<y:isolation-info xmlns:y='urn:y'/>", true},
-        FirstElementCase{"other_element_first", u"<x/><isolation-info/>", false},
-        FirstElementCase{"letter_case", u"<Isolation-Info/>", false},
-        FirstElementCase{"text_only", u"isolation-info", false},
-        FirstElementCase{"empty", u"", false},
-        FirstElementCase{"after_doctype", u"<!DOCTYPE isolation-info><isolation-info/>", false}),
+    ::testing::Values(FirstElementCase{"alone", u"<isolation-info/>", true},
+                      FirstElementCase{"followed_by_others", u"<isolation-info><index/></isolation-info><x/>", true},
+                      FirstElementCase{"after_declaration", u"<?xml version='1.0'?>\n<isolation-info/>", true},
+                      FirstElementCase{"prefixed", u"<y:isolation-info xmlns:y='urn:y'/>", true},
+                      FirstElementCase{"other_element_first", u"<x/><isolation-info/>", false},
+                      FirstElementCase{"letter_case", u"<Isolation-Info/>", false},
+                      FirstElementCase{"text_only", u"isolation-info", false}, FirstElementCase{"empty", u"", false},
+                      FirstElementCase{"after_doctype", u"<!DOCTYPE isolation-info><isolation-info/>", false}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct RegionCase {
@@ -82,25 +80,19 @@ INSTANTIATE_TEST_SUITE_P(
     Xml, XmlReadRegionTest,
     ::testing::Values(
         RegionCase{"plain", u"<index region-id='213' region-title='Москва'/>", true, 213, u"Москва"},
-        RegionCase{"attribute_order_free", u"<index region-title='T' level='1' region-id='7'/>", true,
-                   7, u"T"},
-        RegionCase{"title_with_gt", u"<index region-id='2' region-title='A > B &gt; C'/>", true, 2,
-                   u"A &gt; B &gt; C"},
-        RegionCase{"title_kept_as_is", u"<index region-id='3' region-title='  x  '/>", true, 3,
-                   u"  x  "},
+        RegionCase{"attribute_order_free", u"<index region-title='T' level='1' region-id='7'/>", true, 7, u"T"},
+        RegionCase{"title_with_gt", u"<index region-id='2' region-title='A > B &gt; C'/>", true, 2, u"A &gt; B &gt; C"},
+        RegionCase{"title_kept_as_is", u"<index region-id='3' region-title='  x  '/>", true, 3, u"  x  "},
         RegionCase{"empty_title", u"<index region-id='4' region-title=''/>", true, 4, u""},
         RegionCase{"id_without_digits", u"<index region-id='abc' region-title='Z'/>", true, 0, u"Z"},
-        RegionCase{"with_children", u"<index region-id='5' region-title='H'><hourly-history/></index>",
-                   true, 5, u"H"},
+        RegionCase{"with_children", u"<index region-id='5' region-title='H'><hourly-history/></index>", true, 5, u"H"},
         RegionCase{"first_of_equal_local_names",
-                   u"<index xmlns:p='urn:p' p:region-id='8' region-id='9' region-title='N'/>", true,
-                   8, u"N"},
+                   u"<index xmlns:p='urn:p' p:region-id='8' region-id='9' region-title='N'/>", true, 8, u"N"},
         RegionCase{"missing_id", u"<index region-title='T'/>", false, 0, nullptr},
         RegionCase{"missing_title", u"<index region-id='1'/>", false, 0, nullptr},
         RegionCase{"other_name", u"<idx region-id='1' region-title='T'/>", false, 0, nullptr},
         RegionCase{"name_letter_case", u"<Index region-id='1' region-title='T'/>", false, 0, nullptr},
-        RegionCase{"attribute_letter_case", u"<index Region-Id='1' region-title='T'/>", false, 0,
-                   nullptr}),
+        RegionCase{"attribute_letter_case", u"<index Region-Id='1' region-title='T'/>", false, 0, nullptr}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct IdCase {
@@ -113,9 +105,7 @@ void PrintTo(const IdCase& c, std::ostream* os) {
 }
 
 // Numbered names, so that blanks and control characters of the inputs stay out of test names.
-std::string CaseNumber(const ::testing::TestParamInfo<IdCase>& info) {
-  return "case" + std::to_string(info.index);
-}
+std::string CaseNumber(const ::testing::TestParamInfo<IdCase>& info) { return "case" + std::to_string(info.index); }
 
 class XmlReadRegionIdTest : public ::testing::TestWithParam<IdCase> {};
 
@@ -123,20 +113,19 @@ TEST_P(XmlReadRegionIdTest, ReadsLeadingDecimalDigitsClamped) {
   EXPECT_EQ(ReadRegionId(QStringView(GetParam().text)), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Xml, XmlReadRegionIdTest,
-    ::testing::Values(IdCase{u"42", 42}, IdCase{u" 42", 42}, IdCase{u"\t\n\r 42", 42},
-                      IdCase{u"+7", 7}, IdCase{u"-5", -5}, IdCase{u"007", 7},
-                      IdCase{u"12ab", 12}, IdCase{u"12 34", 12}, IdCase{u"abc", 0}, IdCase{u"", 0},
-                      IdCase{u"+", 0}, IdCase{u"-", 0}, IdCase{u"- 5", 0}, IdCase{u"+-5", 0},
-                      IdCase{u"0x1A", 0}, IdCase{u"\uFF11\uFF12", 0}, IdCase{u"\u00A05", 0},
-                      IdCase{u"2147483647", 2147483647}, IdCase{u"2147483648", 2147483647},
-                      IdCase{u"-2147483648", -2147483647 - 1},
-                      IdCase{u"-2147483649", -2147483647 - 1},
-                      IdCase{u"99999999999", 2147483647}, IdCase{u"-99999999999", -2147483647 - 1},
-                      IdCase{u"000000000000000000000000000213", 213},
-                      IdCase{u"99999999999999999999999999999999999999", 2147483647}),
-    CaseNumber);
+INSTANTIATE_TEST_SUITE_P(Xml, XmlReadRegionIdTest,
+                         ::testing::Values(IdCase{u"42", 42}, IdCase{u" 42", 42}, IdCase{u"\t\n\r 42", 42},
+                                           IdCase{u"+7", 7}, IdCase{u"-5", -5}, IdCase{u"007", 7}, IdCase{u"12ab", 12},
+                                           IdCase{u"12 34", 12}, IdCase{u"abc", 0}, IdCase{u"", 0}, IdCase{u"+", 0},
+                                           IdCase{u"-", 0}, IdCase{u"- 5", 0}, IdCase{u"+-5", 0}, IdCase{u"0x1A", 0},
+                                           IdCase{u"\uFF11\uFF12", 0}, IdCase{u"\u00A05", 0},
+                                           IdCase{u"2147483647", 2147483647}, IdCase{u"2147483648", 2147483647},
+                                           IdCase{u"-2147483648", -2147483647 - 1},
+                                           IdCase{u"-2147483649", -2147483647 - 1}, IdCase{u"99999999999", 2147483647},
+                                           IdCase{u"-99999999999", -2147483647 - 1},
+                                           IdCase{u"000000000000000000000000000213", 213},
+                                           IdCase{u"99999999999999999999999999999999999999", 2147483647}),
+                         CaseNumber);
 
 struct LabelCase {
   const char16_t* title;
@@ -144,9 +133,7 @@ struct LabelCase {
   const char16_t* label;
 };
 
-void PrintTo(const LabelCase& c, std::ostream* os) {
-  *os << QStringView(c.label).toString().toStdString();
-}
+void PrintTo(const LabelCase& c, std::ostream* os) { *os << QStringView(c.label).toString().toStdString(); }
 
 class XmlRegionLabelTest : public ::testing::TestWithParam<LabelCase> {};
 
@@ -155,13 +142,12 @@ TEST_P(XmlRegionLabelTest, IsTitleBlankAndIdInParentheses) {
   EXPECT_EQ(RegionLabel(region), QStringView(GetParam().label).toString());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Xml, XmlRegionLabelTest,
-    ::testing::Values(LabelCase{u"Москва", 213, u"Москва (213)"}, LabelCase{u"", 0, u" (0)"},
-                      LabelCase{u"Юг", -5, u"Юг (-5)"},
-                      LabelCase{u"A &gt; B", 2147483647, u"A &gt; B (2147483647)"},
-                      LabelCase{u"%1 %2 %s %d", 1, u"%1 %2 %s %d (1)"}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(Xml, XmlRegionLabelTest,
+                         ::testing::Values(LabelCase{u"Москва", 213, u"Москва (213)"}, LabelCase{u"", 0, u" (0)"},
+                                           LabelCase{u"Юг", -5, u"Юг (-5)"},
+                                           LabelCase{u"A &gt; B", 2147483647, u"A &gt; B (2147483647)"},
+                                           LabelCase{u"%1 %2 %s %d", 1, u"%1 %2 %s %d (1)"}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
 
 QString ReadFixture(const char* name) {
   QFile file(QStringLiteral(KORVALEN_XML_TEST_DATA "/") + QString::fromLatin1(name));

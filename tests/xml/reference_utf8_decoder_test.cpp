@@ -25,20 +25,20 @@ TEST_P(ReferenceUtf8Valid, DecodesToUtf16) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReferenceUtf8Valid,
-    ::testing::Values(
-        ValidCase{"empty", QByteArray(), QString()},
-        ValidCase{"ascii", "<feed id=\"1\"/>", QStringLiteral("<feed id=\"1\"/>")},
-        ValidCase{"nul_byte", QByteArray("a\0b", 3), QString::fromUtf16(u"a\0b", 3)},
-        ValidCase{"two_bytes", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0", QString::fromUtf16(u"Москва")},
-        ValidCase{"smallest_two_bytes", "\xC2\x80", QString(QChar(0x80))},
-        ValidCase{"three_bytes", "\xE2\x82\xAC", QString(QChar(0x20AC))},
-        ValidCase{"smallest_three_bytes", "\xE0\xA0\x80", QString(QChar(0x800))},
-        ValidCase{"largest_three_bytes", "\xEF\xBF\xBF", QString(QChar(0xFFFF))},
-        ValidCase{"around_surrogates", "\xED\x9F\xBF\xEE\x80\x80", QString::fromUtf16(u"\uD7FF\uE000")},
-        ValidCase{"byte_order_mark_kept", "\xEF\xBB\xBFx", QChar(0xFEFF) + QStringLiteral("x")},
-        ValidCase{"smallest_four_bytes", "\xF0\x90\x80\x80", QString::fromUtf16(u"\U00010000")},
-        ValidCase{"emoji", "a\xF0\x9F\x98\x80", QString::fromUtf16(u"a\U0001F600")},
-        ValidCase{"largest_value", "\xF4\x8F\xBF\xBF", QString::fromUtf16(u"\U0010FFFF")}),
+    ::testing::Values(ValidCase{"empty", QByteArray(), QString()},
+                      ValidCase{"ascii", "<feed id=\"1\"/>", QStringLiteral("<feed id=\"1\"/>")},
+                      ValidCase{"nul_byte", QByteArray("a\0b", 3), QString::fromUtf16(u"a\0b", 3)},
+                      ValidCase{"two_bytes", "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0",
+                                QString::fromUtf16(u"Москва")},
+                      ValidCase{"smallest_two_bytes", "\xC2\x80", QString(QChar(0x80))},
+                      ValidCase{"three_bytes", "\xE2\x82\xAC", QString(QChar(0x20AC))},
+                      ValidCase{"smallest_three_bytes", "\xE0\xA0\x80", QString(QChar(0x800))},
+                      ValidCase{"largest_three_bytes", "\xEF\xBF\xBF", QString(QChar(0xFFFF))},
+                      ValidCase{"around_surrogates", "\xED\x9F\xBF\xEE\x80\x80", QString::fromUtf16(u"\uD7FF\uE000")},
+                      ValidCase{"byte_order_mark_kept", "\xEF\xBB\xBFx", QChar(0xFEFF) + QStringLiteral("x")},
+                      ValidCase{"smallest_four_bytes", "\xF0\x90\x80\x80", QString::fromUtf16(u"\U00010000")},
+                      ValidCase{"emoji", "a\xF0\x9F\x98\x80", QString::fromUtf16(u"a\U0001F600")},
+                      ValidCase{"largest_value", "\xF4\x8F\xBF\xBF", QString::fromUtf16(u"\U0010FFFF")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct InvalidCase {
@@ -49,24 +49,19 @@ struct InvalidCase {
 
 class ReferenceUtf8Invalid : public ::testing::TestWithParam<InvalidCase> {};
 
-TEST_P(ReferenceUtf8Invalid, RejectsTheWholeText) {
-  EXPECT_FALSE(DecodeUtf8(GetParam().bytes).has_value());
-}
+TEST_P(ReferenceUtf8Invalid, RejectsTheWholeText) { EXPECT_FALSE(DecodeUtf8(GetParam().bytes).has_value()); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReferenceUtf8Invalid,
     ::testing::Values(
-        InvalidCase{"lone_continuation", "ab\x80"}, InvalidCase{"byte_fe", "\xFE"},
-        InvalidCase{"byte_ff", "\xFF"}, InvalidCase{"five_byte_lead", "\xF8\x88\x80\x80\x80"},
-        InvalidCase{"overlong_two_bytes", "\xC0\xAF"}, InvalidCase{"overlong_nul", "\xC0\x80"},
-        InvalidCase{"overlong_three_bytes", "\xE0\x80\xAF"},
-        InvalidCase{"overlong_four_bytes", "\xF0\x80\x80\xAF"},
-        InvalidCase{"high_surrogate", "\xED\xA0\x80"}, InvalidCase{"low_surrogate", "\xED\xBF\xBF"},
-        InvalidCase{"encoded_pair", "\xED\xA0\xBD\xED\xB8\x80"},
-        InvalidCase{"above_10ffff", "\xF4\x90\x80\x80"},
-        InvalidCase{"missing_continuation", "\xD0x"}, InvalidCase{"short_three_bytes", "\xE2\x82x"},
-        InvalidCase{"cut_off_two_bytes", "abc\xD0"}, InvalidCase{"cut_off_four_bytes", "\xF0\x9F\x98"},
-        InvalidCase{"valid_then_invalid", "\xD0\x9C ok \x80 tail"}),
+        InvalidCase{"lone_continuation", "ab\x80"}, InvalidCase{"byte_fe", "\xFE"}, InvalidCase{"byte_ff", "\xFF"},
+        InvalidCase{"five_byte_lead", "\xF8\x88\x80\x80\x80"}, InvalidCase{"overlong_two_bytes", "\xC0\xAF"},
+        InvalidCase{"overlong_nul", "\xC0\x80"}, InvalidCase{"overlong_three_bytes", "\xE0\x80\xAF"},
+        InvalidCase{"overlong_four_bytes", "\xF0\x80\x80\xAF"}, InvalidCase{"high_surrogate", "\xED\xA0\x80"},
+        InvalidCase{"low_surrogate", "\xED\xBF\xBF"}, InvalidCase{"encoded_pair", "\xED\xA0\xBD\xED\xB8\x80"},
+        InvalidCase{"above_10ffff", "\xF4\x90\x80\x80"}, InvalidCase{"missing_continuation", "\xD0x"},
+        InvalidCase{"short_three_bytes", "\xE2\x82x"}, InvalidCase{"cut_off_two_bytes", "abc\xD0"},
+        InvalidCase{"cut_off_four_bytes", "\xF0\x9F\x98"}, InvalidCase{"valid_then_invalid", "\xD0\x9C ok \x80 tail"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
@@ -108,20 +103,18 @@ TEST_P(ReferenceUtf8AtEveryOffset, DecodesOrRefusesWhateverSurroundsIt) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ReferenceUtf8AtEveryOffset,
-    ::testing::Values(
-        Piece{"two_bytes", "\xD0\x9C\xD0\xBE", QString::fromUtf16(u"Мо")},
-        Piece{"three_bytes", "\xE2\x82\xAC", QString(QChar(0x20AC))},
-        Piece{"four_bytes", "\xF0\x9F\x98\x80", QString::fromUtf16(u"\U0001F600")},
-        Piece{"byte_order_mark", "\xEF\xBB\xBF", QString(QChar(0xFEFF))},
-        Piece{"nul_byte", QByteArray("\0", 1), QString(QChar(0))},
-        Piece{"delete_char", "\x7F", QString(QChar(0x7F))},
-        Piece{"lone_continuation", "\x80", QString()},
-        Piece{"overlong", "\xC0\xAF", QString()},
-        Piece{"encoded_surrogate", "\xED\xA0\x80", QString()},
-        Piece{"missing_continuation", "\xE2\x82", QString()}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ReferenceUtf8AtEveryOffset,
+                         ::testing::Values(Piece{"two_bytes", "\xD0\x9C\xD0\xBE", QString::fromUtf16(u"Мо")},
+                                           Piece{"three_bytes", "\xE2\x82\xAC", QString(QChar(0x20AC))},
+                                           Piece{"four_bytes", "\xF0\x9F\x98\x80", QString::fromUtf16(u"\U0001F600")},
+                                           Piece{"byte_order_mark", "\xEF\xBB\xBF", QString(QChar(0xFEFF))},
+                                           Piece{"nul_byte", QByteArray("\0", 1), QString(QChar(0))},
+                                           Piece{"delete_char", "\x7F", QString(QChar(0x7F))},
+                                           Piece{"lone_continuation", "\x80", QString()},
+                                           Piece{"overlong", "\xC0\xAF", QString()},
+                                           Piece{"encoded_surrogate", "\xED\xA0\x80", QString()},
+                                           Piece{"missing_continuation", "\xE2\x82", QString()}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ReferenceUtf8Long, MixedTextOfManyBlocksDecodesWhole) {
   QByteArray bytes;

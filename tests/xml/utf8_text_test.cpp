@@ -64,7 +64,9 @@ TEST(Utf8TextCheck, TextAroundTheBlocks) {
 // A body cut off inside a character is invalid even when the bytes that would complete
 // it lie just past its end in memory.
 TEST(Utf8TextCheck, LooksNoFurtherThanTheEnd) {
-  const char whole[] = "abc\xE2\x82\xAC" "d\xF0\x9F\x98\x80";
+  const char whole[] =
+      "abc\xE2\x82\xAC"
+      "d\xF0\x9F\x98\x80";
   for (const qsizetype cut : {4, 5, 8, 9, 10}) {
     const QByteArray view = QByteArray::fromRawData(whole, cut);
     EXPECT_FALSE(IsStrictUtf8(view)) << cut;
@@ -85,9 +87,11 @@ TEST(Utf8TextCheck, KeepsTheBytesAsTheyCame) {
 
 TEST(Utf8TextCheck, FromUtf16) {
   EXPECT_EQ(Utf8Text(QStringLiteral("Москва")).Bytes(), QByteArray("\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"));
-  EXPECT_EQ(Utf8Text(QChar(0xFEFF) + QStringLiteral("a")).Bytes(), QByteArray("\xEF\xBB\xBF" "a"));
+  EXPECT_EQ(Utf8Text(QChar(0xFEFF) + QStringLiteral("a")).Bytes(), QByteArray("\xEF\xBB\xBF"
+                                                                              "a"));
   const QChar lone[] = {QChar(u'a'), QChar(0xD800), QChar(u'b')};
-  EXPECT_EQ(Utf8Text(QString(lone, 3)).Bytes(), QByteArray("a\xEF\xBF\xBD" "b"));
+  EXPECT_EQ(Utf8Text(QString(lone, 3)).Bytes(), QByteArray("a\xEF\xBF\xBD"
+                                                           "b"));
   EXPECT_TRUE(Utf8Text(QString()).isEmpty());
   EXPECT_TRUE(Utf8Text(QStringLiteral("<a>Омск</a>")).contains(u"Омск"));
   EXPECT_FALSE(Utf8Text(QStringLiteral("<a>Омск</a>")).contains(u"Томск"));

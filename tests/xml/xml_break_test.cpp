@@ -27,8 +27,8 @@ struct BreakCase {
   const char* Name;
   QString Text;
   XmlBreakKind Kind;
-  int32_t Line;     // where reading stopped; 0 for a whole text
-  QString Shape;    // what the tree holds
+  int32_t Line;   // where reading stopped; 0 for a whole text
+  QString Shape;  // what the tree holds
   friend void PrintTo(const BreakCase& c, std::ostream* os) { *os << c.Name; }
 };
 
@@ -40,7 +40,8 @@ TEST_P(XmlBreakTest, TellsWhetherAndWhereReadingStopped) {
   EXPECT_TRUE(document.Parse(c.Text));
   EXPECT_EQ(document.Break.Kind, c.Kind);
   EXPECT_EQ(document.Break.Line, c.Line);
-  EXPECT_EQ(document.Break.Message.isEmpty(), c.Kind != XmlBreakKind::Malformed) << document.Break.Message.toStdString();
+  EXPECT_EQ(document.Break.Message.isEmpty(), c.Kind != XmlBreakKind::Malformed)
+      << document.Break.Message.toStdString();
   EXPECT_EQ(TopShape(document), c.Shape);
   EXPECT_EQ(document.Closed, c.Kind == XmlBreakKind::None);
 }
@@ -54,9 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         BreakCase{"Empty", u""_s, XmlBreakKind::None, 0, u""_s},
         BreakCase{"CutInsideStartTag", u"<a>\n<b/>"_s + kPadding + u"\n<c k='"_s, XmlBreakKind::Malformed, 3,
                   u"a{b}"_s},
-        BreakCase{"CutAfterEndTag", u"<a>\n<b/>"_s + kPadding + u"</a>\n<c>"_s, XmlBreakKind::Malformed, 3, u"a{b},c"_s},
-        BreakCase{"UndefinedEntity", u"<a/>"_s + kPadding + u"\n\n<b>&x;</b>"_s, XmlBreakKind::Malformed, 3,
-                  u"a"_s},
+        BreakCase{"CutAfterEndTag", u"<a>\n<b/>"_s + kPadding + u"</a>\n<c>"_s, XmlBreakKind::Malformed, 3,
+                  u"a{b},c"_s},
+        BreakCase{"UndefinedEntity", u"<a/>"_s + kPadding + u"\n\n<b>&x;</b>"_s, XmlBreakKind::Malformed, 3, u"a"_s},
         BreakCase{"DocumentType", u"<!DOCTYPE a><a/>"_s, XmlBreakKind::Malformed, 1, u""_s},
         BreakCase{"AtTheLimit", u"<a"_s + Attributes(kMaxAttributesPerElement) + u"/>"_s, XmlBreakKind::None, 0,
                   u"a["_s + Attributes(kMaxAttributesPerElement).trimmed().replace(u"\""_s, u""_s).replace(u' ', u',') +
@@ -116,24 +117,24 @@ TEST_P(CrowdedElementTest, CountsOnlyRealAttributes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Xml, CrowdedElementTest,
-    ::testing::Values(CrowdCase{"TwoAllowed", "<a x='1' y=\"2\"/>", kNoCrowdedElement},
-                      CrowdCase{"ThreeFound", "<a/> <b x='1' y='2' z='3'>", 5},
-                      CrowdCase{"EqualsInValues", "<a x='=' y=\"a=b=c\"/>", kNoCrowdedElement},
-                      CrowdCase{"QuotesAndGreaterInValues", "<a x='\">' y=\"'>\"/><b x='1' y='2' z='3'/>", 18},
-                      CrowdCase{"Comment", "<!-- <a x='1' y='2' z='3'> -->", kNoCrowdedElement},
-                      CrowdCase{"Cdata", "<a><![CDATA[<b x='1' y='2' z='3'>]]></a>", kNoCrowdedElement},
-                      // A ">" early inside does not end a comment or a CDATA section; the
-                      // scan goes on after its real end.
-                      CrowdCase{"GreaterThanInComment", "<!-- a > b <c x='1' y='2' z='3'> --><d x='1' y='2' z='3'/>", 36},
-                      CrowdCase{"GreaterThanInCdata", "<a><![CDATA[ a > b <c x='1' y='2' z='3'> ]]><d x='1' y='2' z='3'/></a>", 44},
-                      CrowdCase{"ProcessingInstruction", "<?pi x='1' y='2' z='3'?>", kNoCrowdedElement},
-                      CrowdCase{"EqualsInText", "<a>x=1 y=2 z=3</a>", kNoCrowdedElement},
-                      CrowdCase{"EndTag", "</a x='1' y='2' z='3'>", kNoCrowdedElement},
-                      // The shortest tag that holds three, with the next tag right after it.
-                      CrowdCase{"TightestThreeBeforeNextTag", "<b/><a x='' y='' z=''><b/>", 4},
-                      CrowdCase{"UnclosedValue", "<a x='1' y='2' z='3", 0},
-                      CrowdCase{"UnclosedTag", "<a x=1 y=2 z=3", 0},
-                      CrowdCase{"UnclosedComment", "<!-- <a x='1' y='2' z='3'>", kNoCrowdedElement}),
+    ::testing::Values(
+        CrowdCase{"TwoAllowed", "<a x='1' y=\"2\"/>", kNoCrowdedElement},
+        CrowdCase{"ThreeFound", "<a/> <b x='1' y='2' z='3'>", 5},
+        CrowdCase{"EqualsInValues", "<a x='=' y=\"a=b=c\"/>", kNoCrowdedElement},
+        CrowdCase{"QuotesAndGreaterInValues", "<a x='\">' y=\"'>\"/><b x='1' y='2' z='3'/>", 18},
+        CrowdCase{"Comment", "<!-- <a x='1' y='2' z='3'> -->", kNoCrowdedElement},
+        CrowdCase{"Cdata", "<a><![CDATA[<b x='1' y='2' z='3'>]]></a>", kNoCrowdedElement},
+        // A ">" early inside does not end a comment or a CDATA section; the
+        // scan goes on after its real end.
+        CrowdCase{"GreaterThanInComment", "<!-- a > b <c x='1' y='2' z='3'> --><d x='1' y='2' z='3'/>", 36},
+        CrowdCase{"GreaterThanInCdata", "<a><![CDATA[ a > b <c x='1' y='2' z='3'> ]]><d x='1' y='2' z='3'/></a>", 44},
+        CrowdCase{"ProcessingInstruction", "<?pi x='1' y='2' z='3'?>", kNoCrowdedElement},
+        CrowdCase{"EqualsInText", "<a>x=1 y=2 z=3</a>", kNoCrowdedElement},
+        CrowdCase{"EndTag", "</a x='1' y='2' z='3'>", kNoCrowdedElement},
+        // The shortest tag that holds three, with the next tag right after it.
+        CrowdCase{"TightestThreeBeforeNextTag", "<b/><a x='' y='' z=''><b/>", 4},
+        CrowdCase{"UnclosedValue", "<a x='1' y='2' z='3", 0}, CrowdCase{"UnclosedTag", "<a x=1 y=2 z=3", 0},
+        CrowdCase{"UnclosedComment", "<!-- <a x='1' y='2' z='3'>", kNoCrowdedElement}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -65,7 +65,8 @@ QStringList WholeRegions(const XmlDocument& document, const QList<int32_t>& ids)
   for (const auto& child : info->Children) {
     Region region;
     if (ReadRegion(*child, region) && ids.contains(region.Id))
-      out << test::Shape(*child) + u'|' + child->Text + (child->Closed ? QStringLiteral("|closed") : QStringLiteral("|open"));
+      out << test::Shape(*child) + u'|' + child->Text +
+                 (child->Closed ? QStringLiteral("|closed") : QStringLiteral("|open"));
   }
   return out;
 }
@@ -112,27 +113,38 @@ TEST_P(XmlConfiguredRegions, KeepsExactlyTheConfiguredRegionsWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlConfiguredRegions,
-    ::testing::Values(
-        FilterCase{"sample_some", SampleFeed(), {213, 2, 42}},
-        FilterCase{"sample_none", SampleFeed(), {}},
-        FilterCase{"sample_absent_id", SampleFeed(), {7}},
-        FilterCase{"histories", "<isolation-info>" + RegionText(1, History(1)) + RegionText(2, History(2)) + RegionText(3) +
-                                    RegionText(4, History(4)) + "</isolation-info>", {2, 3}},
-        FilterCase{"first_and_last", "<isolation-info>" + RegionText(1, History(1)) + RegionText(2, History(2)) +
-                                         RegionText(3, History(3)) + "</isolation-info>", {1, 3}},
-        FilterCase{"first_element_other", "<other>" + RegionText(1, History(1)) + "</other><isolation-info>" +
-                                              RegionText(1) + "</isolation-info>", {1}},
-        FilterCase{"second_isolation_info", "<isolation-info>" + RegionText(1) + "</isolation-info><isolation-info>" +
-                                                RegionText(2) + "</isolation-info>", {1, 2}},
-        FilterCase{"cut_in_a_left_out_region", "<isolation-info>\n" + RegionText(1, History(1)) + "\n" + RegionText(2, "<a>\n<b>") ,
-                   {1}},
-        FilterCase{"cut_in_a_kept_region", "<isolation-info>\n" + RegionText(1, History(1)) + "\n" + RegionText(2, "<a>\n<b>"),
-                   {1, 2}},
-        FilterCase{"broken_after_regions", "<isolation-info>\n" + RegionText(1, History(1)) + "\n" + RegionText(2, History(2)) +
-                                               "\n</wrong>\n", {2}},
-        FilterCase{"crowded_in_a_left_out_region",
-                   "<isolation-info>\n" + RegionText(1, History(1)) + "\n" + RegionText(2, Crowded(70)) + "\n" + RegionText(3) +
-                       "</isolation-info>", {1, 3}}),
+    ::testing::Values(FilterCase{"sample_some", SampleFeed(), {213, 2, 42}},
+                      FilterCase{"sample_none", SampleFeed(), {}}, FilterCase{"sample_absent_id", SampleFeed(), {7}},
+                      FilterCase{"histories",
+                                 "<isolation-info>" + RegionText(1, History(1)) + RegionText(2, History(2)) +
+                                     RegionText(3) + RegionText(4, History(4)) + "</isolation-info>",
+                                 {2, 3}},
+                      FilterCase{"first_and_last",
+                                 "<isolation-info>" + RegionText(1, History(1)) + RegionText(2, History(2)) +
+                                     RegionText(3, History(3)) + "</isolation-info>",
+                                 {1, 3}},
+                      FilterCase{"first_element_other",
+                                 "<other>" + RegionText(1, History(1)) + "</other><isolation-info>" + RegionText(1) +
+                                     "</isolation-info>",
+                                 {1}},
+                      FilterCase{"second_isolation_info",
+                                 "<isolation-info>" + RegionText(1) + "</isolation-info><isolation-info>" +
+                                     RegionText(2) + "</isolation-info>",
+                                 {1, 2}},
+                      FilterCase{"cut_in_a_left_out_region",
+                                 "<isolation-info>\n" + RegionText(1, History(1)) + "\n" + RegionText(2, "<a>\n<b>"),
+                                 {1}},
+                      FilterCase{"cut_in_a_kept_region",
+                                 "<isolation-info>\n" + RegionText(1, History(1)) + "\n" + RegionText(2, "<a>\n<b>"),
+                                 {1, 2}},
+                      FilterCase{"broken_after_regions",
+                                 "<isolation-info>\n" + RegionText(1, History(1)) + "\n" + RegionText(2, History(2)) +
+                                     "\n</wrong>\n",
+                                 {2}},
+                      FilterCase{"crowded_in_a_left_out_region",
+                                 "<isolation-info>\n" + RegionText(1, History(1)) + "\n" + RegionText(2, Crowded(70)) +
+                                     "\n" + RegionText(3) + "</isolation-info>",
+                                 {1, 3}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(XmlRegionsOnly, KeepsTheRegionsWithoutTheirHistories) {

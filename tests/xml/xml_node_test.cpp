@@ -105,14 +105,11 @@ TEST_P(XmlReplaceAllTest, ReplacesEveryOccurrenceWithoutRescanning) {
 
 INSTANTIATE_TEST_SUITE_P(
     Xml, XmlReplaceAllTest,
-    ::testing::Values(ReplaceCase{u"", u">", u"&gt;", u""},
-                      ReplaceCase{u"a>b", u"", u"&gt;", u"a>b"},
-                      ReplaceCase{u"none", u">", u"&gt;", u"none"},
-                      ReplaceCase{u">", u">", u"&gt;", u"&gt;"},
+    ::testing::Values(ReplaceCase{u"", u">", u"&gt;", u""}, ReplaceCase{u"a>b", u"", u"&gt;", u"a>b"},
+                      ReplaceCase{u"none", u">", u"&gt;", u"none"}, ReplaceCase{u">", u">", u"&gt;", u"&gt;"},
                       ReplaceCase{u">a>>b>", u">", u"&gt;", u"&gt;a&gt;&gt;b&gt;"},
                       ReplaceCase{u"a>b", u">", u">>", u"a>>b"},  // the inserted ">" is not met again
-                      ReplaceCase{u"aaa", u"aa", u"b", u"ba"},
-                      ReplaceCase{u"x->y", u"->", u"", u"xy"},
+                      ReplaceCase{u"aaa", u"aa", u"b", u"ba"}, ReplaceCase{u"x->y", u"->", u"", u"xy"},
                       ReplaceCase{u"Тверь>", u">", u"&gt;", u"Тверь&gt;"}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 

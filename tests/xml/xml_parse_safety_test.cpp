@@ -39,23 +39,18 @@ TEST_P(XmlDeclarationTest, XmlDeclarationIsReadPastDocumentTypeStopsReading) {
 INSTANTIATE_TEST_SUITE_P(
     Xml, XmlDeclarationTest,
     ::testing::Values(
-        DeclarationCase{"declaration", u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a k='1'/><b/>",
-                        u"a[k=1],b"},
+        DeclarationCase{"declaration", u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<a k='1'/><b/>", u"a[k=1],b"},
         DeclarationCase{"declaration_after_bom", u"\uFEFF<?xml version='1.0'?><a/>", u"a"},
         DeclarationCase{"declaration_after_bom_and_blanks",
                         u"\uFEFF \r\n\t<?xml version='1.0' standalone='yes'?>\r\n<a/>", u"a"},
-        DeclarationCase{"declared_encoding_is_moot",
-                        u"<?xml version='1.0' encoding='windows-1251'?><a>Тула</a>", u"a"},
+        DeclarationCase{"declared_encoding_is_moot", u"<?xml version='1.0' encoding='windows-1251'?><a>Тула</a>", u"a"},
         DeclarationCase{"stylesheet_pi_is_content", u"<?xml-stylesheet href='s.xsl'?><a/>", u"a"},
         DeclarationCase{"bom_alone", u"\uFEFF<a/>", u"a"},
         DeclarationCase{"unclosed_declaration", u"<?xml version='1.0' <a/>", u""},
-        DeclarationCase{"second_declaration", u"<?xml version='1.0'?><?xml version='1.0'?><a/>",
-                        u""},
+        DeclarationCase{"second_declaration", u"<?xml version='1.0'?><?xml version='1.0'?><a/>", u""},
         DeclarationCase{"doctype", u"<!DOCTYPE a><a/>", u""},
-        DeclarationCase{"doctype_after_declaration", u"<?xml version='1.0'?>\n<!DOCTYPE a><a/>",
-                        u""},
-        DeclarationCase{"doctype_with_internal_entity",
-                        u"<!DOCTYPE a [<!ENTITY e 'boom'>]><a>&e;</a>", u""},
+        DeclarationCase{"doctype_after_declaration", u"<?xml version='1.0'?>\n<!DOCTYPE a><a/>", u""},
+        DeclarationCase{"doctype_with_internal_entity", u"<!DOCTYPE a [<!ENTITY e 'boom'>]><a>&e;</a>", u""},
         DeclarationCase{"undefined_entity", u"<a>&e;</a>", u""}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -123,8 +118,8 @@ TEST(XmlParseSafetyTest, NestedEntityExpansionIsRefused) {
 // The reader hands nodes over in chunks, so the break lies well after what is checked.
 TEST(XmlParseSafetyTest, BrokenOffTextKeepsWhatWasRead) {
   const QString padding(3000, u'p');
-  const QString breaks[] = {u"<c"_s, u"<c k='"_s, u"</x>"_s, u"<c>&undefined;</c>"_s,
-                            u"<c a='1' a='2'/>"_s, u"<c>\u0001</c>"_s};
+  const QString breaks[] = {u"<c"_s,           u"<c k='"_s, u"</x>"_s, u"<c>&undefined;</c>"_s, u"<c a='1' a='2'/>"_s,
+                            u"<c>\u0001</c>"_s};
   for (const QString& tail : breaks) {
     XmlDocument document;
     EXPECT_TRUE(document.Parse(u"<a k='1'><b>in</b>"_s + padding + tail));
@@ -212,10 +207,18 @@ TEST(XmlParseSafetyTest, NothingIsPrintedForBrokenInput) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString inputs[] = {
-      u"<a"_s, u"<a></b>"_s, u"&nope;"_s, u"<a x='1' x='2'/>"_s, u"<a>\u0001</a>"_s,
-      u"<!DOCTYPE a SYSTEM 'http://127.0.0.1:9/x.dtd'><a/>"_s, u"<q:a xmlns:q=''/>"_s,
-      u"<u:a u:b='1'/>"_s, u"<a/></root><!--x-->"_s, u"<?xml version='1.0'?><?xml?>"_s,
-      u"<a>"_s + QChar(0xD800) + u"</a>"_s, QString(300, u'<'),
+      u"<a"_s,
+      u"<a></b>"_s,
+      u"&nope;"_s,
+      u"<a x='1' x='2'/>"_s,
+      u"<a>\u0001</a>"_s,
+      u"<!DOCTYPE a SYSTEM 'http://127.0.0.1:9/x.dtd'><a/>"_s,
+      u"<q:a xmlns:q=''/>"_s,
+      u"<u:a u:b='1'/>"_s,
+      u"<a/></root><!--x-->"_s,
+      u"<?xml version='1.0'?><?xml?>"_s,
+      u"<a>"_s + QChar(0xD800) + u"</a>"_s,
+      QString(300, u'<'),
   };
   StderrToFile capture(dir.filePath(u"stderr.txt"_s));
   for (const QString& input : inputs) {

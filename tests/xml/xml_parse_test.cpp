@@ -33,30 +33,26 @@ TEST_P(XmlParseShapeTest, BuildsTheExpectedElementsAndAttributes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Xml, XmlParseShapeTest,
-    ::testing::Values(
-        ShapeCase{"nested", u"<a><b><c/></b></a>", u"a{b{c}}"},
-        ShapeCase{"self_closing_siblings", u"<a/><b/>", u"a,b"},
-        ShapeCase{"self_closing_inside", u"<a><b/><c/></a><d/>", u"a{b,c},d"},
-        ShapeCase{"attributes_in_order", u"<a z='1' y=\"2\" x=''/>", u"a[z=1,y=2,x=]"},
-        ShapeCase{"gt_literal_in_attribute", u"<a v='1>2'/>", u"a[v=1&gt;2]"},
-        ShapeCase{"gt_entity_in_attribute", u"<a v='1&gt;2'/>", u"a[v=1&gt;2]"},
-        ShapeCase{"gt_decimal_reference", u"<a v='1&#62;2'/>", u"a[v=1&gt;2]"},
-        ShapeCase{"gt_hex_reference", u"<a v='&#x3E;&#x3e;'/>", u"a[v=&gt;&gt;]"},
-        ShapeCase{"other_references_resolved", u"<a v='&lt;&amp;&quot;&apos;'/>", u"a[v=<&\"']"},
-        ShapeCase{"escaped_entity_stays_text", u"<a v='&amp;gt;'/>", u"a[v=&gt;]"},
-        ShapeCase{"attribute_white_space_normalised", u"<a v='x\ty\nz'/>", u"a[v=x y z]"},
-        ShapeCase{"zero_width_no_break_kept", u"<a v='\uFEFF1'/>", u"a[v=\uFEFF1]"},
-        ShapeCase{"cyrillic", u"<город имя='Москва'/>", u"город[имя=Москва]"},
-        ShapeCase{"declared_prefixes_dropped",
-                  u"<p:a xmlns:p='urn:x' p:k='1'><p:b/></p:a>", u"a[p=urn:x,k=1]{b}"},
-        ShapeCase{"default_namespace_kept_as_xmlns", u"<a xmlns='urn:d'/>", u"a[xmlns=urn:d]"},
-        ShapeCase{"undeclared_prefixes_dropped", u"<q:a q:k='1'><q:b/></q:a>", u"a[k=1]{b}"},
-        ShapeCase{"comments_and_pis_skipped", u"<!--x--><a><?pi d?><!--y--><b/></a><?z?>",
-                  u"a{b}"},
-        ShapeCase{"same_names_kept_apart", u"<i n='1'/><i n='2'/><i n='1'/>",
-                  u"i[n=1],i[n=2],i[n=1]"},
-        ShapeCase{"no_elements", u"only text", u""},
-        ShapeCase{"empty", u"", u""}),
+    ::testing::Values(ShapeCase{"nested", u"<a><b><c/></b></a>", u"a{b{c}}"},
+                      ShapeCase{"self_closing_siblings", u"<a/><b/>", u"a,b"},
+                      ShapeCase{"self_closing_inside", u"<a><b/><c/></a><d/>", u"a{b,c},d"},
+                      ShapeCase{"attributes_in_order", u"<a z='1' y=\"2\" x=''/>", u"a[z=1,y=2,x=]"},
+                      ShapeCase{"gt_literal_in_attribute", u"<a v='1>2'/>", u"a[v=1&gt;2]"},
+                      ShapeCase{"gt_entity_in_attribute", u"<a v='1&gt;2'/>", u"a[v=1&gt;2]"},
+                      ShapeCase{"gt_decimal_reference", u"<a v='1&#62;2'/>", u"a[v=1&gt;2]"},
+                      ShapeCase{"gt_hex_reference", u"<a v='&#x3E;&#x3e;'/>", u"a[v=&gt;&gt;]"},
+                      ShapeCase{"other_references_resolved", u"<a v='&lt;&amp;&quot;&apos;'/>", u"a[v=<&\"']"},
+                      ShapeCase{"escaped_entity_stays_text", u"<a v='&amp;gt;'/>", u"a[v=&gt;]"},
+                      ShapeCase{"attribute_white_space_normalised", u"<a v='x\ty\nz'/>", u"a[v=x y z]"},
+                      ShapeCase{"zero_width_no_break_kept", u"<a v='\uFEFF1'/>", u"a[v=\uFEFF1]"},
+                      ShapeCase{"cyrillic", u"<город имя='Москва'/>", u"город[имя=Москва]"},
+                      ShapeCase{"declared_prefixes_dropped", u"<p:a xmlns:p='urn:x' p:k='1'><p:b/></p:a>",
+                                u"a[p=urn:x,k=1]{b}"},
+                      ShapeCase{"default_namespace_kept_as_xmlns", u"<a xmlns='urn:d'/>", u"a[xmlns=urn:d]"},
+                      ShapeCase{"undeclared_prefixes_dropped", u"<q:a q:k='1'><q:b/></q:a>", u"a[k=1]{b}"},
+                      ShapeCase{"comments_and_pis_skipped", u"<!--x--><a><?pi d?><!--y--><b/></a><?z?>", u"a{b}"},
+                      ShapeCase{"same_names_kept_apart", u"<i n='1'/><i n='2'/><i n='1'/>", u"i[n=1],i[n=2],i[n=1]"},
+                      ShapeCase{"no_elements", u"only text", u""}, ShapeCase{"empty", u"", u""}),
     [](const auto& info) { return std::string(info.param.label); });
 
 struct TextCase {
@@ -83,25 +79,24 @@ TEST_P(XmlParseTextTest, JoinsCharacterDataOfEachElement) {
 
 INSTANTIATE_TEST_SUITE_P(
     Xml, XmlParseTextTest,
-    ::testing::Values(
-        TextCase{"plain", u"<a>hello</a>", u"", u"hello"},
-        TextCase{"comment_joins", u"<a>x<!-- c -->y</a>", u"", u"xy"},
-        TextCase{"pi_joins", u"<a>x<?p d?>y</a>", u"", u"xy"},
-        TextCase{"cdata_adds_nothing", u"<a>x<![CDATA[<zz>]]>y</a>", u"", u"xy"},
-        TextCase{"white_space_only_is_empty", u"<a> \n\t\r\n </a>", u"", u""},
-        TextCase{"blanks_kept_around_content", u"<a>  x y  </a>", u"", u"  x y  "},
-        TextCase{"around_child_joined", u"<a>x<b>in</b>y</a>", u"", u"xy"},
-        // Blanks between elements are no text; blanks that touch text are.
-        TextCase{"blanks_between_children_dropped", u"<a>\n <b/>\n <c/> </a>", u"", u""},
-        TextCase{"blanks_touching_text_kept", u"<a> x <b/> y<!--c--> <c/></a>", u"", u" x  y"},
-        TextCase{"references_resolved", u"<a>1 &gt; 0 &amp; &#62;&#x3C;</a>", u"", u"1 > 0 & ><"},
-        TextCase{"gt_in_text_stays", u"<a>1>0</a>", u"", u"1>0"},
-        TextCase{"line_ends_normalised", u"<a>x\r\ny\rz</a>", u"", u"x\ny\nz"},
-        TextCase{"cyrillic_and_astral", u"<a>Москва \U0001F600</a>", u"", u"Москва \U0001F600"},
-        TextCase{"zero_width_no_break_kept", u"<a>\uFEFFx<b/>\uFEFF</a>", u"", u"\uFEFFx\uFEFF"},
-        TextCase{"whole_text_without_elements", u" just text ", u" just text ", nullptr},
-        TextCase{"top_level_text_joined", u"x<a>in</a>y", u"xy", u"in"},
-        TextCase{"top_level_white_space_dropped", u"\n  <a>in</a>\n", u"", u"in"}),
+    ::testing::Values(TextCase{"plain", u"<a>hello</a>", u"", u"hello"},
+                      TextCase{"comment_joins", u"<a>x<!-- c -->y</a>", u"", u"xy"},
+                      TextCase{"pi_joins", u"<a>x<?p d?>y</a>", u"", u"xy"},
+                      TextCase{"cdata_adds_nothing", u"<a>x<![CDATA[<zz>]]>y</a>", u"", u"xy"},
+                      TextCase{"white_space_only_is_empty", u"<a> \n\t\r\n </a>", u"", u""},
+                      TextCase{"blanks_kept_around_content", u"<a>  x y  </a>", u"", u"  x y  "},
+                      TextCase{"around_child_joined", u"<a>x<b>in</b>y</a>", u"", u"xy"},
+                      // Blanks between elements are no text; blanks that touch text are.
+                      TextCase{"blanks_between_children_dropped", u"<a>\n <b/>\n <c/> </a>", u"", u""},
+                      TextCase{"blanks_touching_text_kept", u"<a> x <b/> y<!--c--> <c/></a>", u"", u" x  y"},
+                      TextCase{"references_resolved", u"<a>1 &gt; 0 &amp; &#62;&#x3C;</a>", u"", u"1 > 0 & ><"},
+                      TextCase{"gt_in_text_stays", u"<a>1>0</a>", u"", u"1>0"},
+                      TextCase{"line_ends_normalised", u"<a>x\r\ny\rz</a>", u"", u"x\ny\nz"},
+                      TextCase{"cyrillic_and_astral", u"<a>Москва \U0001F600</a>", u"", u"Москва \U0001F600"},
+                      TextCase{"zero_width_no_break_kept", u"<a>\uFEFFx<b/>\uFEFF</a>", u"", u"\uFEFFx\uFEFF"},
+                      TextCase{"whole_text_without_elements", u" just text ", u" just text ", nullptr},
+                      TextCase{"top_level_text_joined", u"x<a>in</a>y", u"xy", u"in"},
+                      TextCase{"top_level_white_space_dropped", u"\n  <a>in</a>\n", u"", u"in"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST(XmlParseTest, ChildTextStaysWithTheChild) {
@@ -133,9 +128,9 @@ TEST(XmlParseTest, NumbersNodesInStartTagOrderAndIndexesThem) {
 
 TEST(XmlParseTest, LookupsReturnTheFirstMatchAndAreCaseSensitive) {
   XmlDocument document;
-  ASSERT_TRUE(document.Parse(
-      u"<r><x n='1'/><X n='2'/><x n='3'/></r><r n='second'/>"
-      u"<a xmlns:p='u' p:k='1' k='2' K='3'/>"_s));
+  ASSERT_TRUE(
+      document.Parse(u"<r><x n='1'/><X n='2'/><x n='3'/></r><r n='second'/>"
+                     u"<a xmlns:p='u' p:k='1' k='2' K='3'/>"_s));
   const XmlNode* r = document.FindChild(u"r");
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->FindAttribute(u"n"), nullptr);  // the second "r" is never reached
@@ -175,8 +170,7 @@ TEST(XmlParseTest, SecondParseStartsTheTreeAndIndexAfresh) {
 TEST(XmlParseTest, ReadsALargeFeedCompletely) {
   QString text = u"<list>"_s;
   constexpr int kCount = 20000;
-  for (int i = 0; i < kCount; ++i)
-    text += u"<item id='%1' t='Город %1'>text %1</item>\n"_s.arg(i);
+  for (int i = 0; i < kCount; ++i) text += u"<item id='%1' t='Город %1'>text %1</item>\n"_s.arg(i);
   text += u"</list>"_s;
   XmlDocument document;
   ASSERT_TRUE(document.Parse(text));

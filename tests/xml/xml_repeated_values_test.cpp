@@ -18,7 +18,6 @@ struct ValueCase {
   QString expected;  // as stored
 };
 
-
 // Element i carries the case's value in "v" and its own number in "n".
 QString Feed(const QList<ValueCase>& cases, int elements) {
   QString text = u"<feed>"_s;

@@ -63,7 +63,7 @@ class ShellNotificationArea : public NotificationArea {
   uint32_t callbackMessage_ = 0;
   std::map<uint32_t, HICON> pictures_;
   QSize picturesSize_;  // the size the pictures were drawn at
-  QString refusal_;  // why the last add failed; empty after one that did not
+  QString refusal_;     // why the last add failed; empty after one that did not
 };
 
 ShellNotificationArea::~ShellNotificationArea() {
