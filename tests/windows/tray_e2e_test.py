@@ -10,11 +10,12 @@ acquisition; the city files
 appear byte for byte as the Linux korvalen-feed writes them from the same feed; the icon
 turns green; the debugger output channel carries the program's lines, one per call, as a
 debugger sees them (debug_capture.exe); a second korvalen.exe ends at once with exit code
-0 while the first keeps running; a shell that announces itself anew while it still holds
-the icon finds it shown anew and following the state; after the shell's restart the icon
-comes back, and while the shell refuses it the program asks again every second;
-switching the proxy on asks for a restart, after which a new instance downloads through
-the proxy.
+0 while the first keeps running; "Состояние..." opens one window "Состояние" whose table
+shows the configured cities, which Escape hides while the program runs on; a shell that
+announces itself anew while it still holds the icon finds it shown anew and following the
+state; after the shell's restart the icon comes back, and while the shell refuses it the
+program asks again every second; switching the proxy on asks for a restart, after which a
+new instance downloads through the proxy.
 
 usage: tray_e2e_test.py KORVALEN_EXE LINUX_FEED_TOOL WINE_RUN DATA_DIR ARTEFACTS_DIR DEBUG_CAPTURE HOLD_FILE SHELL_RESTART
 """
@@ -191,7 +192,7 @@ def first_framed_box(picture):
     """The box inside the topmost frame as wide as the window (nearly): a frame's top and
     bottom are rows of one colour, unlike the window's background and the white inside."""
     background = picture.pixel(2, picture.height // 2)
-    edge, top = None, None
+    edge = top = left = right = None
     for y in range(picture.height):
         colour = picture.pixel(picture.width // 2, y)
         if colour in (background, (255, 255, 255)) or (edge is not None and colour != edge):
@@ -227,7 +228,7 @@ def text_rows(picture, box):
         if ink:
             current.append(ink)
             continue
-        if len(current) >= 4:  # thinner is a mnemonic's underline or a focus mark, no text
+        if len(current) >= 4:  # a thinner line is a mark, no text
             xs = sorted(set().union(*current))
             clusters = [[xs[0], xs[0]]]
             for x in xs[1:]:
@@ -239,6 +240,18 @@ def text_rows(picture, box):
     return lines
 
 
+def status_windows(session):
+    return session.xdotool("search", "--onlyvisible", "--name", "^Состояние$")
+
+
+def running_menu(session, icon, name):
+    """The enabled items of the menu while running: "Стоп", "Состояние..." and "Выход"."""
+    lines = open_menu(session, icon, session.screenshot(name), "menu-" + name)
+    check(lines and len(lines) == 3,
+          f"the menu while running should have 3 enabled items (Стоп, Состояние..., Выход): {lines}")
+    return lines
+
+
 def status_window_shows_cities(session, program, icon):
     """"Состояние..." from the menu while running opens the window "Состояние", whose table
     "Города" shows the header and one row per configured city, each with its four cells
@@ -246,13 +259,14 @@ def status_window_shows_cities(session, program, icon):
     Escape hides it, and the program runs on and downloads when started anew (Стоп, a double
     click); the item brings the same window back, not a second one."""
     def choose_status(name):
-        lines = open_menu(session, icon, session.screenshot(name), "menu-" + name)
-        check(lines and len(lines) == 3,
-              f"the menu while running should have 3 enabled items (Стоп, Состояние..., Выход): {lines}")
-        click(session, lines[1], "1")
-        shown = wait_until(lambda: session.xdotool("search", "--onlyvisible", "--name", "^Состояние$"), 60, step=0.5)
+        click(session, running_menu(session, icon, name)[1], "1")
+        shown = wait_until(lambda: status_windows(session), 60, step=0.5)
         check(shown and len(shown) == 1, f"Состояние... should show one window named Состояние: {shown}")
         return shown[0]
+
+    def hide_by_escape(window, missing):
+        press_key(session, window, "Escape")
+        check(wait_until(lambda: not status_windows(session), 30, step=0.5), missing)
 
     window = choose_status("before-status")
     rows = [None]
@@ -267,23 +281,20 @@ def status_window_shows_cities(session, program, icon):
     names = {right - left for (left, right), *_ in rows[0][1:]}
     check(len(names) == len(CITIES), f"the table's rows do not name {len(CITIES)} different cities: {rows[0]}")
 
-    press_key(session, window, "Escape")
-    check(wait_until(lambda: not session.xdotool("search", "--onlyvisible", "--name", "^Состояние$"), 30, step=0.5),
-          "Escape did not hide the status window")
+    hide_by_escape(window, "Escape did not hide the status window")
     check(program.poll() is None, "korvalen.exe ended when its status window was hidden")
     requests = len(session.feed_requests())
-    lines = open_menu(session, icon, session.screenshot("status-hidden"), "menu-status-hidden")
-    click(session, lines[0], "1")
+    click(session, running_menu(session, icon, "status-hidden")[0], "1")
     check(wait_until(lambda: tray_icon_box(session.screenshot("stopped-for-status"), GREY), 60, step=1),
           "Стоп did not turn the icon grey")
-    check(start_by_double_click(session, icon, lambda: len(session.feed_requests()) > requests),
-          "no download after the status window was hidden")
+
+    def downloaded():
+        return len(session.feed_requests()) > requests and tray_icon_box(session.screenshot("downloaded"), GREEN)
+    check(start_by_double_click(session, icon, downloaded), "no download after the status window was hidden")
 
     again = choose_status("status-again")
     check(again == window, f"Состояние... again showed another window: {again}, not {window}")
-    press_key(session, again, "Escape")
-    check(wait_until(lambda: not session.xdotool("search", "--onlyvisible", "--name", "^Состояние$"), 30, step=0.5),
-          "Escape did not hide the status window shown again")
+    hide_by_escape(again, "Escape did not hide the status window shown again")
 
 
 def held_file_waits_for_release(session, wine, served, icon):
