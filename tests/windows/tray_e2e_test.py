@@ -10,11 +10,12 @@ acquisition; the city files
 appear byte for byte as the Linux korvalen-feed writes them from the same feed; the icon
 turns green; the debugger output channel carries the program's lines, one per call, as a
 debugger sees them (debug_capture.exe); a second korvalen.exe ends at once with exit code
-0 while the first keeps running; a shell that announces itself anew while it still holds
-the icon finds it shown anew and following the state; after the shell's restart the icon
-comes back, and while the shell refuses it the program asks again every second;
-switching the proxy on asks for a restart, after which a new instance downloads through
-the proxy.
+0 while the first keeps running; "Состояние..." opens one window "Состояние" whose table
+shows the configured cities, which Escape hides while the program runs on; a shell that
+announces itself anew while it still holds the icon finds it shown anew and following the
+state; after the shell's restart the icon comes back, and while the shell refuses it the
+program asks again every second; switching the proxy on asks for a restart, after which a
+new instance downloads through the proxy.
 
 usage: tray_e2e_test.py KORVALEN_EXE LINUX_FEED_TOOL WINE_RUN DATA_DIR ARTEFACTS_DIR DEBUG_CAPTURE HOLD_FILE SHELL_RESTART
 """
@@ -173,8 +174,8 @@ def open_settings(session, icon, before, name):
     return dialog[0]
 
 
-def press_return(session, window):
-    subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", "Return"], env=session.base_env(), check=True)
+def press_key(session, window, key):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window, "key", key], env=session.base_env(), check=True)
 
 
 def start_by_double_click(session, icon, done):
@@ -185,6 +186,115 @@ def start_by_double_click(session, icon, done):
         if wait_until(done, 30, step=0.5):
             return True
     return False
+
+
+def first_framed_box(picture):
+    """The box inside the topmost frame as wide as the window (nearly): a frame's top and
+    bottom are rows of one colour, unlike the window's background and the white inside."""
+    background = picture.pixel(2, picture.height // 2)
+    edge = top = left = right = None
+    for y in range(picture.height):
+        colour = picture.pixel(picture.width // 2, y)
+        if colour in (background, (255, 255, 255)) or (edge is not None and colour != edge):
+            continue
+        xs = [x for x in range(picture.width) if picture.pixel(x, y) == colour]
+        if len(xs) < picture.width * 0.9:
+            continue
+        if edge is None:
+            edge, top, left, right = colour, y, min(xs), max(xs)
+        elif y > top + 1:
+            return left + 1, top + 1, right - left - 1, y - top - 1
+    return None
+
+
+def luminance(colour):
+    r, g, b = colour
+    return 0.299 * r + 0.587 * g + 0.114 * b
+
+
+def text_rows(picture, box):
+    """The lines of text inside `box`, each as the x ranges of its words' clusters (gaps of
+    16 pixels and more part them: a table's cells). Text is told from its row's
+    background by brightness, dark on white or white on the selection's colour; the grid
+    between the cells is too close to either to count."""
+    x0, y0, w, h = box
+    ink_rows = []
+    for y in range(y0, y0 + h):
+        row = [picture.pixel(x, y) for x in range(x0, x0 + w)]
+        background = luminance(max(set(row), key=row.count))
+        ink_rows.append({x0 + i for i, c in enumerate(row) if abs(luminance(c) - background) > 100})
+    lines, current = [], []
+    for ink in ink_rows + [set()]:
+        if ink:
+            current.append(ink)
+            continue
+        if len(current) >= 4:  # a thinner line is a mark, no text
+            xs = sorted(set().union(*current))
+            clusters = [[xs[0], xs[0]]]
+            for x in xs[1:]:
+                if x - clusters[-1][1] >= 16:
+                    clusters.append([x, x])
+                clusters[-1][1] = x
+            lines.append([tuple(c) for c in clusters])
+        current = []
+    return lines
+
+
+def status_windows(session):
+    return session.xdotool("search", "--onlyvisible", "--name", "^Состояние$")
+
+
+def running_menu(session, icon, name):
+    """The enabled items of the menu while running: "Стоп", "Состояние..." and "Выход"."""
+    lines = open_menu(session, icon, session.screenshot(name), "menu-" + name)
+    check(lines and len(lines) == 3,
+          f"the menu while running should have 3 enabled items (Стоп, Состояние..., Выход): {lines}")
+    return lines
+
+
+def status_window_shows_cities(session, program, icon):
+    """"Состояние..." from the menu while running opens the window "Состояние", whose table
+    "Города" shows the header and one row per configured city, each with its four cells
+    (name, level, time published, state) filled and the names telling the cities apart.
+    Escape hides it, and the program runs on and downloads when started anew (Стоп, a double
+    click); the item brings the same window back, not a second one."""
+    def choose_status(name):
+        click(session, running_menu(session, icon, name)[1], "1")
+        shown = wait_until(lambda: status_windows(session), 60, step=0.5)
+        check(shown and len(shown) == 1, f"Состояние... should show one window named Состояние: {shown}")
+        return shown[0]
+
+    def hide_by_escape(window, missing):
+        press_key(session, window, "Escape")
+        check(wait_until(lambda: not status_windows(session), 30, step=0.5), missing)
+
+    window = choose_status("before-status")
+    rows = [None]
+
+    def table_filled():
+        picture = session.screenshot("status-window", window)
+        box = first_framed_box(picture)
+        rows[0] = box and text_rows(picture, box)
+        return rows[0] and len(rows[0]) == len(CITIES) + 1 and all(len(row) == 4 for row in rows[0])
+    check(wait_until(table_filled, 30, step=0.5),
+          f"the table should show a header and {len(CITIES)} rows of 4 cells: {rows[0]}")
+    names = {right - left for (left, right), *_ in rows[0][1:]}
+    check(len(names) == len(CITIES), f"the table's rows do not name {len(CITIES)} different cities: {rows[0]}")
+
+    hide_by_escape(window, "Escape did not hide the status window")
+    check(program.poll() is None, "korvalen.exe ended when its status window was hidden")
+    requests = len(session.feed_requests())
+    click(session, running_menu(session, icon, "status-hidden")[0], "1")
+    check(wait_until(lambda: tray_icon_box(session.screenshot("stopped-for-status"), GREY), 60, step=1),
+          "Стоп did not turn the icon grey")
+
+    def downloaded():
+        return len(session.feed_requests()) > requests and tray_icon_box(session.screenshot("downloaded"), GREEN)
+    check(start_by_double_click(session, icon, downloaded), "no download after the status window was hidden")
+
+    again = choose_status("status-again")
+    check(again == window, f"Состояние... again showed another window: {again}, not {window}")
+    hide_by_escape(again, "Escape did not hide the status window shown again")
 
 
 def held_file_waits_for_release(session, wine, served, icon):
@@ -296,7 +406,7 @@ def confirm_settings(session, wine, icon, before):
         lines[0] = dark_text_lines(session.screenshot("settings-dialog", dialog), None)
         return len(lines[0]) > 2 and lines[0][1][2] > 150
     check(wait_until(address_shown, 30, step=0.5), f"the address does not show beside its label: {lines[0][:3]}")
-    press_return(session, dialog)
+    press_key(session, dialog, "Return")
     check(wait_until(lambda: wine.value("ProxyPort") is not None, 60, step=1), "OK wrote no proxy port")
     written = {name: wine.value(name) for name in ("ProxyPort", "ProxyUse", "ProxyIP", "PeriodInMin", "Run", "CityCnt",
                                                    "Folder")}
@@ -348,7 +458,7 @@ def restart_after_proxy_change(session, wine, served):
     session.xdotool("mousemove", "--window", dialog, str(x + 6), str(y + h // 2), "click", "1")
     check(wait_until(lambda: dark_text_lines(session.screenshot("proxy-checked", dialog), None) != rows,
                      30, step=0.5), "the proxy check box did not change")
-    press_return(session, dialog)
+    press_key(session, dialog, "Return")
     check(wait_until(lambda: wine.value("ProxyUse") == ("REG_DWORD", "0x1"), 60, step=1),
           f"OK did not save the proxy switched on: {wine.value('ProxyUse')}")
     warning = wait_until(lambda: session.xdotool("search", "--onlyvisible", "--name", "^Korvalen$"), 60, step=0.5)
@@ -357,7 +467,7 @@ def restart_after_proxy_change(session, wine, served):
     check(program.poll() is None, "the program ended before the warning was closed")
     for name in session.city_files():
         os.remove(os.path.join(session.folder, name))
-    press_return(session, warning[0])
+    press_key(session, warning[0], "Return")
     check(wait_until(lambda: program.poll() is not None, 60, step=0.2), "the program did not end for the restart")
     check(program.returncode == 1, f"the program ended with {program.returncode} for the restart, wanted 1")
 
@@ -412,6 +522,7 @@ def body(_):
             second = wine.run([WINE_RUN, EXE], timeout=180)
             check(second.returncode == 0, f"a second korvalen.exe ended with {second.returncode}")
             check(program.poll() is None, "the first korvalen.exe ended with the second")
+            status_window_shows_cities(session, program, grey)
             held_file_waits_for_release(session, wine, served.name, grey)
             announced_while_shown(session, wine, channel, grey)
             icon_back_after_shell_restart(session, wine, channel)
