@@ -120,7 +120,9 @@ def body(argv):
         check(wait_until(lambda: at.cell(table, 2, 3) == STALE_ROW, 170, step=1),
               "the missing city never read as stale: %r" % at.cell(table, 2, 3))
         s.screenshot("02-stale")
-        balloon = wait_until(lambda: next((w for w in at.children(app) if ALERT in at.tree(w)), None), 20)
+        # The balloon is a window of its own; the status window's log says the same line.
+        balloon = wait_until(lambda: next((w for w in at.children(app)
+                                           if at.name(w) != "Состояние" and ALERT in at.tree(w)), None), 20)
         check(balloon, "no message at the icon said %r; the program's windows: %s" % (
             ALERT, [at.name(w) for w in at.children(app)]))
 
