@@ -64,9 +64,11 @@ class AtspiSession(DBusTraySession):
         enabled = self.call(A11Y_BUS, "/org/a11y/bus", "org.freedesktop.DBus.Properties.Get",
                             "string:org.a11y.Status", "string:IsEnabled") or ""
         check("boolean true" in enabled, "the accessibility bus says it is off: %s" % enabled)
-        # pyatspi, in this process, asks the private session bus for the same address.
+        # pyatspi, in this process, is given the address itself: asking the launcher for it
+        # again could go unanswered on a loaded machine, and libatspi then aborts the test.
+        # (base_env keeps it from the programs started here, which find it as a desktop's do.)
         os.environ["DBUS_SESSION_BUS_ADDRESS"] = self.bus
-        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        os.environ["AT_SPI_BUS_ADDRESS"] = self.a11y_address
         os.environ.pop("DISPLAY", None)  # nor the bus named on some other X server's root window
         return self._launcher
 
@@ -95,17 +97,40 @@ class AtspiSession(DBusTraySession):
                         lambda: "no application %r on the accessibility bus; there are %s" % (
                             app_name, [name(a) for a in children(desktop())]))
 
-    def choose_in_tray_menu(self, icon, item, presses=20):
-        """Opens the program's menu with a right click on its tray icon (an X window id,
-        as e2e_support finds it), then presses Down until the reader announces the menu
-        item `item`, and Enter: the item is found by its name wherever it stands."""
+    def tray_icon(self, timeout=15):
+        """The program's icon once it is docked: its one visible window, of a tray icon's
+        size (before it is docked, or while it is docked anew, there is another or none)."""
+        def docked():
+            windows = self.program_windows()
+            if len(windows) != 1:
+                return None
+            box = self.box_of(windows[0])
+            return windows[0] if box and box[2] <= 40 and box[3] <= 40 else None
+        return wait_until(docked, timeout)
+
+    def box_of(self, window):
+        """The window's geometry, or None when it went away while it was asked for."""
+        try:
+            return self.geometry(window)
+        except KeyError:
+            return None
+
+    def choose_in_tray_menu(self, item, presses=20, tries=3):
+        """Opens the program's menu with a right click on its docked tray icon, then presses
+        Down until the reader announces the menu item `item`, and Enter: the item is found
+        by its name wherever it stands. A click a loaded tray host lost is made again."""
         watch = FocusWatch()
         try:
-            self.xdotool("mousemove", "--window", icon, "8", "12", "click", "3")
-            if not wait_until(lambda: len(self.program_windows()) > 1, 5):
+            for _ in range(tries):
+                icon = self.tray_icon()
+                check(icon, "no docked tray icon; the program's windows: %s" % self.program_windows())
+                self.xdotool("mousemove", "--window", icon, "8", "12", "click", "3")
+                if wait_until(lambda: len(self.program_windows()) > 1, 5):
+                    break
+            else:
                 self.screenshot("menu-missing")
-                raise Failure("the right click opened no menu; icon at %s, windows %s" % (
-                    self.geometry(icon), [(w, self.geometry(w)) for w in self.program_windows()]))
+                raise Failure("the right click opened no menu in %d tries; windows %s" % (
+                    tries, [(w, self.box_of(w)) for w in self.program_windows()]))
             heard = []
             for _ in range(presses):
                 self.xdotool("key", "Down")

@@ -262,7 +262,19 @@ class Session:
             env["DISPLAY"] = self.display
         return env
 
-    def start_x(self):
+    def start_x(self, tries=3):
+        """A private Xvfb on a display number of its choosing. Servers starting side by side
+        may pick the same number, and the one that loses the race ends without reporting
+        one: another is started then."""
+        for _ in range(tries):
+            proc, number = self._start_xvfb()
+            if number:
+                self.display = ":" + number
+                return proc
+            proc.wait()
+        check(False, "Xvfb did not report a display in %d tries" % tries)
+
+    def _start_xvfb(self):
         read_fd, write_fd = os.pipe()
         proc = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "800x600x24",
                                  "-nolisten", "tcp", "-noreset"],
@@ -277,9 +289,7 @@ class Session:
                 if not chunk:
                     break
                 number += chunk
-        check(number.strip(), "Xvfb did not report a display")
-        self.display = ":" + number.decode().strip()
-        return proc
+        return proc, number.decode().strip()
 
     def start_tray_host(self):
         return self.spawn(["trayer", "--edge", "top", "--align", "right", "--widthtype", "request",

@@ -14,7 +14,7 @@ import re
 
 import atspi_support as at
 from e2e_support import catches_sigterm, check, run_test, wait_until
-from settings_test import icon_window, write_profile
+from settings_test import write_profile
 
 PROXY_PORT = 3128  # never reached: the proxy is off in the profile
 MENU_ITEM = "Настройки..."
@@ -121,7 +121,7 @@ def body(argv):
             f.write("a file among the folders the folder chooser lists\n")
         s.start_tray_host()
         started = s.start_program()
-        icon = wait_until(lambda: icon_window(s), 15)
+        icon = s.tray_icon()
         check(icon, "no tray icon (program %s):\n%s" % (
             "running" if started.poll() is None else "ended with %s" % started.poll(), s.log_text()))
         # Start-up is over, the menu ready behind the icon, once the program catches SIGTERM.
@@ -129,7 +129,7 @@ def body(argv):
         app = s.application("korvalen")
 
         # The command downloads the feed first: the dialog comes when it is read.
-        s.choose_in_tray_menu(icon, MENU_ITEM)
+        s.choose_in_tray_menu(MENU_ITEM)
         dialog = at.window(app, "Настройки", timeout=20, role_name="dialog")
         keep_tree(s, "settings-dialog", dialog)
         s.screenshot("01-settings-dialog")

@@ -13,7 +13,6 @@ import re
 
 import atspi_support as at
 from e2e_support import catches_sigterm, check, run_test, wait_until
-from settings_test import icon_window
 
 MENU_ITEM = "Состояние..."
 CITIES = [213, 2, 99999]  # 99999 is not in the sample feed
@@ -106,14 +105,14 @@ def body(argv):
         write_profile(s, s.start_feed_server())
         s.start_tray_host()
         started = s.start_program()
-        icon = wait_until(lambda: icon_window(s), 15)
+        icon = s.tray_icon()
         check(icon, "no tray icon:\n" + s.log_text())
         check(wait_until(lambda: catches_sigterm(started.pid), 15), "the program did not finish starting")
         check(wait_until(lambda: {"city213.txt", "city2.txt"} <= set(s.city_files()), 30),
               "no city files: %s\n%s" % (s.city_files(), s.log_text()))
         app = s.application("korvalen")
 
-        s.choose_in_tray_menu(icon, MENU_ITEM)
+        s.choose_in_tray_menu(MENU_ITEM)
         window, table = read_window(s, app, titles)
 
         # Two periods of a minute after acquisition was switched on.
