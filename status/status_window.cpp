@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -55,7 +56,8 @@ CStatusWnd::CStatusWnd(CityFileReader readFile, QWidget* parent)
   setAttribute(Qt::WA_DeleteOnClose, false);
   setAttribute(Qt::WA_QuitOnClose, false);
   BuildControls();
-  resize(880, 720);
+  // Never larger than the screen it opens on: a small one would hide the log.
+  resize(QSize(880, 720).boundedTo(screen()->availableGeometry().size()));
 }
 
 void CStatusWnd::BuildControls() {

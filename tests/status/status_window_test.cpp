@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTest>
 #include <memory>
@@ -69,6 +70,9 @@ TEST_F(StatusWindow, IsAWindowOfItsOwnThatDoesNotBlockTheProgram) {
   EXPECT_EQ(window_->windowTitle(), "Состояние");
   EXPECT_FALSE(window_->isVisible());
   EXPECT_TRUE(reads_.isEmpty());
+  const QSize room = window_->screen()->availableGeometry().size();
+  EXPECT_LE(window_->width(), room.width());
+  EXPECT_LE(window_->height(), room.height());
 }
 
 TEST_F(StatusWindow, ScreenReaderReadsEveryCellAndNamesEveryControl) {
