@@ -131,7 +131,9 @@ std::optional<QString> StaleAlert::Update(bool active, const QList<CityPublicati
   QList<int32_t> ids;
   ids.reserve(stale.size());
   for (const CityPublication& city : stale) ids.append(city.Id);
-  if (ids == shown_) return std::nullopt;
+  // Compared element by element: Qt's own comparison hands a null pointer to memcmp for an
+  // empty list against an empty one that holds room.
+  if (std::equal(ids.cbegin(), ids.cend(), shown_.cbegin(), shown_.cend())) return std::nullopt;
   const bool wasStale = !shown_.isEmpty();
   shown_ = std::move(ids);
   if (!shown_.isEmpty()) return StaleAlertText(stale);
