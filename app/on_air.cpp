@@ -6,6 +6,7 @@
 #include "platform/file_ops.h"
 #include "res/resource_ids.h"
 #include "res/string_table.h"
+#include "xml/feed_rules.h"
 
 namespace korvalen {
 
@@ -21,7 +22,7 @@ QString FinalPath(const QString& folder, int32_t id) { return JoinPath(folder, Q
 
 QString Label(int32_t id, const CityFacts* facts) {
   if (facts == nullptr || facts->Title.isEmpty()) return QStringLiteral("city%1.txt").arg(id);
-  return QStringLiteral("%1 (%2)").arg(facts->Title).arg(id);
+  return RegionLabel(Region{id, facts->Title});
 }
 
 void Judge(OnAirCity& row, const CityPublication& city, bool stale) {

@@ -83,12 +83,7 @@ class AtspiSession(DBusTraySession):
                 pass
         result = super().__exit__(*exc)
         # Whatever the launcher left running became this test's child when it ended.
-        for pid in self.adopted():
-            try:
-                os.kill(pid, signal.SIGKILL)
-                os.waitpid(pid, 0)
-            except OSError:
-                pass
+        self.kill_adopted()
         return result
 
     def application(self, app_name="korvalen", timeout=20):

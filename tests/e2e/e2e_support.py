@@ -220,12 +220,7 @@ class Session:
         return self
 
     def __exit__(self, *exc):
-        for pid in self.adopted():
-            try:
-                os.kill(pid, signal.SIGKILL)
-                os.waitpid(pid, 0)
-            except OSError:
-                pass
+        self.kill_adopted()
         for proc in reversed(self._procs):
             if proc.poll() is None:
                 proc.kill()
@@ -331,6 +326,16 @@ class Session:
         env = self.base_env(with_display)
         env["XDG_CONFIG_HOME"] = self.config_home
         return self.spawn([self.program], env=env, log_name=log_name)
+
+    def kill_adopted(self):
+        """Kills and reaps every process that became this test's child without being
+        started by it."""
+        for pid in self.adopted():
+            try:
+                os.kill(pid, signal.SIGKILL)
+                os.waitpid(pid, 0)
+            except OSError:
+                pass
 
     def adopted(self):
         """Pids of the processes that became this test's children without being started
